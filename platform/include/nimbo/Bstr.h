@@ -1,0 +1,15 @@
+// Length-prefixed system strings (BSTR): a 4-byte byte length before the UTF-16 text and a
+// terminating zero. The platform library exports the allocator functions, so every module of a
+// process allocates and frees them alike; a null BSTR is an empty string.
+#pragma once
+
+#include "nimbo/Export.h"
+#include "nimbo/WinTypes.h"
+
+using BSTR = char16_t*;
+
+NIMBO_EXTERN_C NIMBO_API BSTR SysAllocString(const char16_t* text);
+NIMBO_EXTERN_C NIMBO_API BSTR SysAllocStringLen(const char16_t* text, UINT length);
+NIMBO_EXTERN_C NIMBO_API UINT SysStringLen(BSTR text);
+NIMBO_EXTERN_C NIMBO_API UINT SysStringByteLen(BSTR text);
+NIMBO_EXTERN_C NIMBO_API void SysFreeString(BSTR text);
