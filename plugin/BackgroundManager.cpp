@@ -1,0 +1,7 @@
+#include "BackgroundManager.h"
+
+bool CBackgroundManager::Init() {
+    return true;
+}
+
+void CBackgroundManager::Exit() {}

@@ -1,0 +1,5 @@
+#include "MainWndManager.h"
+
+void CMainWndManager::Init() {}
+
+void CMainWndManager::Exit() {}

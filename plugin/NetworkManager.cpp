@@ -1,0 +1,5 @@
+#include "NetworkManager.h"
+
+void CNetworkManager::Init() {}
+
+void CNetworkManager::Exit() {}

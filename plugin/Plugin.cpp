@@ -1,0 +1,215 @@
+#include "Plugin.h"
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <new>
+
+#include "PluginApplication.h"
+#include "common/PluginPaths.h"
+#include "nimbo/Process.h"
+#include "nimbo/Strings.h"
+#include "support/DailyLog.h"
+#include "support/DiagLog.h"
+
+using namespace DovezIduve3;
+
+namespace {
+
+DovezIduve3::INimboHost* g_host = nullptr;
+int32_t g_pluginId = 0;
+CHostTables g_hostTables;
+int g_closing = 0;
+
+std::mutex g_stateMutex;
+int g_state = CPlugin::kNotStarted;
+
+std::mutex g_appMutex;
+CPluginApplication* g_app = nullptr;
+
+// The callback tables stay where the host was told they are for the life of the module.
+std::array<TableSlot, SlotCount(kPluginItemMsgCallbacksSize)> g_itemMsgCallbacks{};
+std::array<TableSlot, SlotCount(kPluginFrameCallbacksSize)> g_frameCallbacks{};
+
+template <typename Fn>
+TableSlot SlotValue(Fn function) {
+    return reinterpret_cast<TableSlot>(function);
+}
+
+}  // namespace
+
+CPluginApplication* GetApp() {
+    std::lock_guard lock(g_appMutex);
+    if (g_app == nullptr) {
+        g_app = new (std::nothrow) CPluginApplication();
+    }
+    return g_app;
+}
+
+void ReleaseApp() {
+    std::lock_guard lock(g_appMutex);
+    g_app = nullptr;
+}
+
+int32_t CPlugin::ExtInit(INimboHost* host, int32_t pluginId) {
+    g_host = host;
+    g_pluginId = pluginId;
+    g_hostTables.Fetch(host);
+
+    // The browser keeps these folders; a fresh profile may lack the parents, so create them all.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(CPluginPaths::DailyLogBase()),
+                                        ignored);
+    CDailyLog::Instance().Open(CPluginPaths::DailyLogBase(), true);
+
+    RegisterItemMsgCallbacks();
+    CDailyLog::Instance().Write(u"RizarArizu Ext_Init done.");
+    RegisterFrameCallbacks();
+    return SetSite(true) != 0 ? 0 : 1;
+}
+
+void CPlugin::RegisterItemMsgCallbacks() {
+    g_itemMsgCallbacks.fill(0);
+    g_itemMsgCallbacks[0] = kPluginItemMsgCallbacksSize;
+    g_itemMsgCallbacks[SlotOf(ItemMsgCallbacks::kOnExternalItemMsg)] =
+        SlotValue(&CPlugin::OnExternalItemMsg);
+    g_itemMsgCallbacks[SlotOf(ItemMsgCallbacks::kOnExternalItemMsg2)] =
+        SlotValue(&CPlugin::OnExternalItemMsg2);
+    if (g_host != nullptr) {
+        g_host->RegisterCallbacks(g_pluginId, g_itemMsgCallbacks.data(), kPluginItemMsgCallbacks);
+    }
+}
+
+void CPlugin::RegisterFrameCallbacks() {
+    g_frameCallbacks.fill(0);
+    g_frameCallbacks[0] = kPluginFrameCallbacksSize;
+    g_frameCallbacks[SlotOf(FrameCallbacks::kIdle)] = SlotValue(&CPlugin::Frame_Idle);
+    g_frameCallbacks[SlotOf(FrameCallbacks::kOnFaceAeroMouseAction)] =
+        SlotValue(&CPlugin::Frame_OnFaceAeroMouseAction);
+    if (g_host != nullptr) {
+        g_host->RegisterCallbacks(g_pluginId, g_frameCallbacks.data(), kPluginFrameCallbacks);
+    }
+}
+
+int CPlugin::SetSite(bool start) {
+    if (!start) {
+        g_closing = 1;
+    }
+    if (HasSessionMarker()) {
+        return 0;
+    }
+    CDiagLog::Init(2);
+    CPluginApplication* app = GetApp();
+    if (app == nullptr) {
+        DIAG_LOG(2, u"CPlugin::SetSite失败，GetApp为NULL！");
+        return 0;
+    }
+    if (start) {
+        PushAccountState(false, false);
+        if (!AdvanceState(kNotStarted, kStarting)) {
+            return 1;
+        }
+        const int result = app->Init();
+        if (result != 0) {
+            app->FinishMigration();
+        }
+        SetState(kRunning);
+        return result;
+    }
+    if (AdvanceState(kRunning, kStopping)) {
+        app->Exit();
+        ReleaseApp();
+        SetState(kStopped);
+    }
+    return 1;
+}
+
+bool CPlugin::AdvanceState(int from, int to) {
+    std::lock_guard lock(g_stateMutex);
+    if (g_state != from) {
+        return false;
+    }
+    g_state = to;
+    return true;
+}
+
+void CPlugin::SetState(int state) {
+    std::lock_guard lock(g_stateMutex);
+    g_state = state;
+}
+
+int CPlugin::GetState() {
+    std::lock_guard lock(g_stateMutex);
+    return g_state;
+}
+
+bool CPlugin::IsPluginReady() {
+    const int state = GetState();
+    return state == kRunning || state == kStopping;
+}
+
+bool CPlugin::IsClosing() {
+    return g_closing != 0;
+}
+
+bool CPlugin::HasSessionMarker() {
+    const char16_t* commandLine = GetCommandLineW();
+    if (commandLine == nullptr) {
+        return false;
+    }
+    return nimbo::ToLowerCase(commandLine).find(u"nimbosess") != std::u16string::npos;
+}
+
+INimboHost* CPlugin::Host() {
+    return g_host;
+}
+
+int32_t CPlugin::PluginId() {
+    return g_pluginId;
+}
+
+const CHostTables& CPlugin::HostTables() {
+    return g_hostTables;
+}
+
+void CPlugin::PushAccountState(bool withPicture, bool withRefresh) {
+    CPluginApplication* app = GetApp();
+    if (app == nullptr) {
+        return;
+    }
+    const CDataCacheInfo::AccountState account = app->GetDataCache().GetAccountState();
+    if (withPicture) {
+        app->PushAccountPicture(account);
+    }
+    g_hostTables.SetAccountName(account.userName.c_str());
+    g_hostTables.SetAccountState(account.loginStatus == 2 ? 1 : 0,
+                                 account.isAuto != 0 && !account.qt.empty() ? 1 : 0);
+    if (withRefresh) {
+        g_hostTables.Refresh();
+    }
+}
+
+int32_t CPlugin::OnExternalItemMsg(ExternalItemMsgRecord*) {
+    if (!IsPluginReady()) {
+        DIAG_LOG(4, u"CPlugin::OnExternalItemMsg失败，PlugIn尚未初始化完毕！");
+    }
+    return 1;
+}
+
+int32_t CPlugin::OnExternalItemMsg2(ExternalItemMsgRecord*) {
+    if (!IsPluginReady()) {
+        DIAG_LOG(4, u"CPlugin::OnExternalItemMsg2失败，PlugIn尚未初始化完毕！");
+    }
+    return 1;
+}
+
+int32_t CPlugin::Frame_OnFaceAeroMouseAction(intptr_t, intptr_t, int32_t) {
+    if (!IsPluginReady()) {
+        DIAG_LOG(4, u"CPlugin::Frame_OnFaceAeroMouseAction失败，PlugIn尚未初始化完毕！");
+    }
+    return 1;
+}
+
+int32_t CPlugin::Frame_Idle() {
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "PluginApplication.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "Plugin.h"
+#include "common/PluginPaths.h"
+#include "nimbo/Message.h"
+#include "nimbo/Profile.h"
+#include "support/DiagLog.h"
+#include "ui/Gl.h"
+
+namespace {
+
+constexpr long long kOneDay = 86400;
+constexpr long long kOneWeek = 604800;
+
+long long NowSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CPluginApplication::CPluginApplication()
+    : m_msgWnd(this),
+      m_dataCache(CPluginPaths::DataFolder(), CPluginPaths::HostVersion(),
+                  CPluginPaths::OwnVersion(), CPluginPaths::HostBaseName()),
+      m_backgroundManager(this),
+      m_loginInfoStore(this),
+      m_mainWndManager(this),
+      m_loginManager(this),
+      m_networkManager(this),
+      m_api(this),
+      m_infoPush(this),
+      m_userCenter(this),
+      m_liveUpdate(this),
+      m_orbNotifyEvent(this) {
+    if (!m_msgWnd.Create(CMsgWnd::MakeUniqueClassName())) {
+        DIAG_LOG(2, u"%s::InitMessageWnd失败！", u"CPluginApplication");
+    }
+}
+
+int CPluginApplication::Init() {
+    if (m_started != 0) {
+        return 1;
+    }
+    m_started = 1;
+    const HWND window = m_msgWnd.GetHwnd();
+    if (window != nullptr) {
+        SetTimer(window, kTimerPendingLogout, kPendingLogoutPeriod, nullptr);
+        SetTimer(window, kTimerStartupReport, kStartupReportPeriod, nullptr);
+        SetTimer(window, kTimerLoginReminder, kLoginReminderDelay, nullptr);
+    }
+    RaiseEvent(kRequestStart, kEventInitBegin, 0);
+    const int result = InitComponents();
+    m_userCenter.Start();
+    RaiseEvent(kRequestStart, kEventInitEnd, result);
+    return result;
+}
+
+bool CPluginApplication::StepFails(int step, bool failed) const {
+    return failed || step == m_failingStep;
+}
+
+// The fixed start order; a failure is logged and never stops the sequence.
+int CPluginApplication::InitComponents() {
+    int result = 1;
+    if (StepFails(1, !m_qaAutoTest.Init())) {
+        DIAG_LOG(4, u"GetQAAutoTest()->Init() 失败！");
+    }
+    const std::u16string deltaNet = CPluginPaths::HostFolderFile(u"DeltaNet.so");
+    if (StepFails(2, m_helpCtNet.Init(deltaNet) != 0)) {
+        DIAG_LOG(2, u"CHelpCtNet::Init(%s)失败！", deltaNet.c_str());
+    }
+    if (StepFails(3, m_orbNotifyEvent.Init() == 0)) {
+        DIAG_LOG(2, u"GetOrbNotifyEvent()->Init() 失败！");
+    }
+    if (StepFails(4, !m_backgroundManager.Init())) {
+        DIAG_LOG(2, u"GetBackgroundManager()->Init() 失败！");
+        result = 0;
+    }
+    m_networkManager.Init();
+    if (StepFails(5, false)) {
+        DIAG_LOG(2, u"GetNetworkManager()->Init() 失败！");
+        result = 0;
+    }
+    if (StepFails(6, m_loginManager.Init() == 0)) {
+        DIAG_LOG(2, u"GetLoginManager()->Init() 失败！");
+        result = 0;
+    }
+    if (StepFails(7, !X::gl::Init(CPluginPaths::OwnModule()))) {
+        DIAG_LOG(2, u"X::gl::Init() 失败！");
+        result = 0;
+    }
+    m_mainWndManager.Init();
+    if (StepFails(8, false)) {
+        DIAG_LOG(2, u"GetMainWnd()->Init() 失败！");
+        result = 0;
+    }
+    if (StepFails(9, !m_infoPush.Init())) {
+        DIAG_LOG(2, u"GetInfoPush()->Init() 失败！");
+        result = 0;
+    }
+    return result;
+}
+
+void CPluginApplication::FinishMigration() {
+    const int partner = m_liveUpdate.RememberedPartnerType();
+    if (partner == 2 || partner == 3) {
+        m_liveUpdate.ForgetPartner();
+    }
+}
+
+void CPluginApplication::Exit() {
+    if (m_started == 0) {
+        return;
+    }
+    CollectExitStatistics();
+    RaiseEvent(kRequestExit, kEventExitBegin, 0);
+    RaiseEvent(kRequestExit, kEventExitEnd, 1);
+
+    m_loginManager.Exit();
+    m_mainWndManager.Exit();
+    m_networkManager.Exit();
+    m_backgroundManager.Exit();
+    m_userCenter.Stop();
+    m_infoPush.Exit();
+    X::gl::Exit();
+    m_orbNotifyEvent.Exit();
+    m_helpCtNet.Exit();
+    m_qaAutoTest.Exit();
+    m_msgWnd.Destroy();
+    m_started = 0;
+}
+
+void CPluginApplication::CollectExitStatistics() {
+    const CDataCacheInfo::AccountState account = m_dataCache.GetAccountState();
+    const bool loggedIn = account.loginStatus == 2;
+    m_exitStatistics[0] = DaysSinceLastLogin();
+    m_exitStatistics[1] = !loggedIn                  ? 0
+                          : account.accountType == 2 ? 2
+                          : account.accountType == 5 ? 4
+                                                     : 1;
+    m_exitStatistics[2] = loggedIn ? (account.isAuto != 0 ? 1 : 2) : 0;
+    // Without an account there is no settings file to read; the setting's default is 0.
+    m_exitStatistics[3] =
+        account.appUserDataPath.empty()
+            ? 0
+            : static_cast<int>(GetPrivateProfileIntW(
+                  u"FAV", u"SyncLoginWeb", 0, (account.appUserDataPath + u"nimbo.ini").c_str()));
+}
+
+// 0 while logged in; 1 within a day of the last login, 2 within a week, 3 beyond; 4 when the
+// stored time is missing, not positive or not in the past.
+int CPluginApplication::DaysSinceLastLogin() const {
+    if (m_loginManager.IsLogined() != 0) {
+        return 0;
+    }
+    char16_t stored[64] = {};
+    GetPrivateProfileStringW(u"General", u"LastLoginTime2", u"0", stored, 64,
+                             CPluginPaths::LoginIni().c_str());
+    const long long last = std::strtoll(nimbo::WideToUtf8(stored).c_str(), nullptr, 10);
+    const long long now = NowSeconds();
+    if (last <= 0 || last >= now) {
+        return 4;
+    }
+    const long long elapsed = now - last;
+    return elapsed <= kOneDay ? 1 : elapsed <= kOneWeek ? 2 : 3;
+}
+
+void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState&) {}
+
+int CPluginApplication::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        OnTimer(wParam);
+        return 1;
+    }
+    if (message >= CRizarArizuApi::kFirstMessage && message <= CRizarArizuApi::kLastMessage) {
+        return m_api.OnMessage(message, wParam, lParam);
+    }
+    return 0;
+}
+
+void CPluginApplication::OnTimer(UINT_PTR id) {
+    switch (id) {
+        case kTimerPendingLogout:
+            m_loginManager.CheckPendingLogout();
+            break;
+        case kTimerStartupReport:
+            // The host's version goes into the start-up reports: wait until it can be read.
+            if (!CPluginPaths::HostVersion().empty()) {
+                KillTimer(m_msgWnd.GetHwnd(), kTimerStartupReport);
+            }
+            break;
+        case kTimerLoginReminder:
+            KillTimer(m_msgWnd.GetHwnd(), kTimerLoginReminder);
+            break;
+        default:
+            break;
+    }
+}
+
+void CPluginApplication::RaiseEvent(int, int, intptr_t) {}

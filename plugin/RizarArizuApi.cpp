@@ -1,0 +1,5 @@
+#include "RizarArizuApi.h"
+
+int CRizarArizuApi::OnMessage(UINT, WPARAM, LPARAM) {
+    return 0;
+}

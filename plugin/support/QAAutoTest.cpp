@@ -1,0 +1,7 @@
+#include "support/QAAutoTest.h"
+
+bool CQAAutoTest::Init() {
+    return true;
+}
+
+void CQAAutoTest::Exit() {}

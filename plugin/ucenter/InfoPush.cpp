@@ -1,0 +1,7 @@
+#include "ucenter/InfoPush.h"
+
+bool CInfoPush::Init() {
+    return true;
+}
+
+void CInfoPush::Exit() {}

@@ -1,0 +1,18 @@
+// The login push service: fetches and shows the push messages of a login on its own worker thread.
+// Created and stopped on the user-interface thread.
+#pragma once
+
+class CPluginApplication;
+
+class CInfoPush {
+public:
+    explicit CInfoPush(CPluginApplication* app) : m_app(app) {}
+    CInfoPush(const CInfoPush&) = delete;
+    CInfoPush& operator=(const CInfoPush&) = delete;
+
+    bool Init();
+    void Exit();
+
+private:
+    CPluginApplication* m_app;
+};

@@ -1,0 +1,5 @@
+#include "ucenter/UserCenterTracker.h"
+
+void CUserCenterTracker::Start() {}
+
+void CUserCenterTracker::Stop() {}
