@@ -1,0 +1,125 @@
+#include "HostCommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace nimbo::host {
+
+namespace {
+
+using Result = HostCommandLine::Result;
+
+Result Failure(std::string error) {
+    return Result{false, {}, std::move(error)};
+}
+
+std::optional<uint32_t> ParseSeconds(std::string_view text) {
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value > HostCommandLine::kMaxSeconds) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The option's slot in the options, or null when the name is not a path option.
+std::optional<std::filesystem::path>* PathOption(HostOptions& options, std::string_view name) {
+    if (name == "--appdata") {
+        return &options.appData;
+    }
+    if (name == "--profile") {
+        return &options.profile;
+    }
+    if (name == "--plugin") {
+        return &options.plugin;
+    }
+    if (name == "--record") {
+        return &options.record;
+    }
+    return nullptr;
+}
+
+bool IsKnownCommand(std::string_view command) {
+    return command == "run";
+}
+
+}  // namespace
+
+Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
+    HostOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            options.browserArguments.assign(arguments.begin() + i + 1, arguments.end());
+            break;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        const bool isOption = argument.size() > 1 && argument[0] == '-';
+        if (!isOption) {
+            if (!options.command.empty()) {
+                return Failure("unexpected argument '" + argument + "' for " + options.command);
+            }
+            if (!IsKnownCommand(argument)) {
+                return Failure("unknown command '" + argument + "'");
+            }
+            options.command = argument;
+            continue;
+        }
+        auto* path = PathOption(options, argument);
+        if (!path && argument != "--seconds") {
+            return Failure("unknown option " + argument);
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            return Failure("option " + argument + " needs a value");
+        }
+        const std::string& value = arguments[++i];
+        if (path) {
+            if (*path) {
+                return Failure("option " + argument + " given twice");
+            }
+            *path = std::filesystem::path(value);
+            continue;
+        }
+        if (options.seconds) {
+            return Failure("option --seconds given twice");
+        }
+        options.seconds = ParseSeconds(value);
+        if (!options.seconds) {
+            return Failure("--seconds needs a whole number from 0 to " +
+                           std::to_string(kMaxSeconds) + ", not '" + value + "'");
+        }
+    }
+    if (options.help) {
+        return Result{true, std::move(options), {}};
+    }
+    if (options.command.empty()) {
+        return Failure("no command given");
+    }
+    if (options.seconds && options.command != "run") {
+        return Failure("--seconds belongs to the run command");
+    }
+    return Result{true, std::move(options), {}};
+}
+
+std::string HostCommandLine::Usage() {
+    return "usage: nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE]\n"
+           "                  COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]\n"
+           "commands:\n"
+           "  run [--seconds N]   start the plug-in, serve, stop (after N seconds, or when\n"
+           "                      interrupted)\n"
+           "options:\n"
+           "  --appdata DIR       the application-data folder for this run (sets NIMBO_APPDATA)\n"
+           "  --profile DIR       the replacement browser's profile folder\n"
+           "  --plugin PATH       the plug-in module (default: libDovezIduve3.so next to\n"
+           "                      nimbo-host)\n"
+           "  --record FILE       write every call the plug-in made to the host, one a line:\n"
+           "                      table<TAB>offset<TAB>arguments<TAB>result\n"
+           "  -- ARGS             kept on the process command line as the browser's own\n"
+           "                      arguments, otherwise ignored\n";
+}
+
+}  // namespace nimbo::host

@@ -1,0 +1,44 @@
+// Reads the host's command line:
+//   nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE] COMMAND [ARGS]
+//              [-- BROWSER-ARGUMENTS...]
+// The host's own options may stand before or after the command; everything after "--" belongs
+// to the simulated browser's command line and is kept, not interpreted. Pure: no I/O.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbo::host {
+
+struct HostOptions {
+    std::optional<std::filesystem::path> appData;
+    std::optional<std::filesystem::path> profile;
+    std::optional<std::filesystem::path> plugin;
+    std::optional<std::filesystem::path> record;
+    bool help = false;
+    std::string command;
+    // run: how long to serve; without it the host serves until it is told to stop.
+    std::optional<uint32_t> seconds;
+    std::vector<std::string> browserArguments;
+};
+
+class HostCommandLine {
+public:
+    // The longest run a message-loop timer can measure (its period is at most 0x7FFFFFFF ms).
+    static constexpr uint32_t kMaxSeconds = 2'147'483;
+
+    struct Result {
+        bool ok = false;
+        HostOptions options;
+        std::string error;
+    };
+
+    // arguments excludes the program name.
+    static Result Parse(const std::vector<std::string>& arguments);
+    static std::string Usage();
+};
+
+}  // namespace nimbo::host

@@ -1,0 +1,22 @@
+// Where the plug-in keeps its files, as the host reports them. The system spells these folders
+// in mixed case; on this file system each is one folder spelled in lower case. Computed afresh at
+// each call from the application-data folder in force. Safe on any thread.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace nimbo::host {
+
+class HostPaths {
+public:
+    static std::filesystem::path AppDataFolder();
+    // <app data>/nimbo/apps/logs: DovezIduve30.log and DovezIduve31.log.
+    static std::filesystem::path DiagnosticLogFolder();
+    // <app data>/nimbo/extensions/favorites/log: one orblog_YYYY_MM_DD.log a day.
+    static std::filesystem::path DailyLogFolder();
+    // The log files that exist now, diagnostic logs first, each group sorted by name.
+    static std::vector<std::filesystem::path> ExistingLogs();
+};
+
+}  // namespace nimbo::host
