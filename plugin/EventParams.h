@@ -13,4 +13,6 @@ struct EventParams {
     std::u16string tag;
     int32_t asyn = 0;
     std::map<std::u16string, std::u16string> keyValue;  // keys compared as exact wide strings
+
+    bool operator==(const EventParams&) const = default;
 };
