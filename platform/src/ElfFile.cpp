@@ -27,7 +27,8 @@ bool IsNativeElf64(const Elf64_Ehdr& header) {
 }  // namespace
 
 std::unique_ptr<ElfFile> ElfFile::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO given as the path is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }

@@ -1,8 +1,10 @@
 #include "nimbo/Module.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Watchdog.h"
 #include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -105,6 +108,10 @@ TEST_F(ModuleFiles, FilesWithoutAVersionGiveNone) {
     }
     EXPECT_EQ(nimbo::GetFileVersionText(u"/no/such/file.so"), u"");
     EXPECT_EQ(nimbo::GetFileVersionText(nimbo::Utf8ToWide(m_folder.string())), u"");
+    const fs::path fifo = m_folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "version of a FIFO");
+    EXPECT_EQ(nimbo::GetFileVersionText(nimbo::Utf8ToWide(fifo.string())), u"");
 }
 
 TEST_F(ModuleFiles, VersionIsTheSectionText) {
