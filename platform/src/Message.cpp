@@ -1,0 +1,199 @@
+// Window classes and windows: creation, destruction, the user-data and procedure slots, texts.
+#include "nimbo/Message.h"
+
+#include <algorithm>
+#include <string>
+
+#include "MessageThreads.h"
+#include "MessageWindowRegistry.h"
+#include "nimbo/System.h"
+
+using nimbo::detail::MessageThreads;
+using nimbo::detail::MessageWindow;
+using nimbo::detail::MessageWindowRegistry;
+
+namespace {
+
+std::shared_ptr<MessageWindow> FindWindowOrFail(HWND hwnd) {
+    auto window = MessageWindowRegistry::Instance().Find(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
+}
+
+bool IsParentUsable(HWND parent) {
+    return parent == nullptr || parent == HWND_MESSAGE ||
+           MessageWindowRegistry::Instance().Find(parent) != nullptr;
+}
+
+// The end of every window: last message, then no lookup, post, send or timer reaches it.
+void FinishDestroy(const MessageWindow& window) {
+    window.Call(WM_NCDESTROY, 0, 0);
+    MessageWindowRegistry::Instance().Remove(window.Handle());
+    window.Queue().DetachWindow(window.Handle());
+}
+
+}  // namespace
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    if (windowClass == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return MessageWindowRegistry::Instance().RegisterClass(*windowClass);
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+    return MessageWindowRegistry::Instance().UnregisterClass(className) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
+    auto& registry = MessageWindowRegistry::Instance();
+    auto windowClass = className != nullptr ? registry.FindClass(className) : nullptr;
+    if (!windowClass) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (!IsParentUsable(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    auto queue = MessageThreads::Instance().Current(true);
+    // A thread that is ending could never destroy a new window.
+    if (!queue || queue->IsClosed()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const HWND hwnd = registry.NewHandle();
+    auto window = std::make_shared<MessageWindow>(hwnd, queue, std::move(windowClass), parent,
+                                                  windowName != nullptr ? windowName : u"");
+    queue->AttachWindow(hwnd);
+    registry.Add(window);
+
+    CREATESTRUCTW create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
+    const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+    if (window->Call(WM_NCCREATE, 0, createParam) == FALSE) {
+        window->BeginDestroy();
+        FinishDestroy(*window);
+        return nullptr;
+    }
+    if (window->Call(WM_CREATE, 0, createParam) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    // The procedure may have destroyed the window while it was being created.
+    return registry.Find(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    if (window->ThreadId() != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A procedure that destroys its window again while handling WM_DESTROY changes nothing.
+    if (!window->BeginDestroy()) {
+        return TRUE;
+    }
+    window->Call(WM_DESTROY, 0, 0);
+    for (const auto& child : MessageWindowRegistry::Instance().ChildrenOf(hwnd)) {
+        if (child->ThreadId() == window->ThreadId()) {
+            DestroyWindow(child->Handle());
+        }
+    }
+    FinishDestroy(*window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    return MessageWindowRegistry::Instance().Find(hwnd) ? TRUE : FALSE;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window) {
+        return 0;
+    }
+    switch (index) {
+        case GWLP_USERDATA:
+            return window->UserData();
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(window->Proc());
+        default:
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window) {
+        return 0;
+    }
+    switch (index) {
+        case GWLP_USERDATA:
+            return window->ExchangeUserData(value);
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(
+                window->ExchangeProc(reinterpret_cast<WNDPROC>(value)));
+        default:
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+    }
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window) {
+        return 0;
+    }
+    if (processId != nullptr) {
+        *processId = GetCurrentProcessId();
+    }
+    return window->ThreadId();
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    return MessageWindowRegistry::Instance().FindTopLevel(className, windowName);
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window || text == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    const std::u16string current = window->Text();
+    const size_t count = std::min(current.size(), static_cast<size_t>(maxCount - 1));
+    std::copy_n(current.begin(), count, text);
+    text[count] = u'\0';
+    return static_cast<int>(count);
+}
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+    const auto window = FindWindowOrFail(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    window->SetText(text != nullptr ? text : u"");
+    return TRUE;
+}
