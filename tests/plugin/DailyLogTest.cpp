@@ -99,4 +99,7 @@ TEST_P(DailyLogRetentionTest, RemovesOnlyTheOldestBeyondSeven) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DailyLogRetentionTest,
                          ::testing::Values(RetentionCase{7, false}, RetentionCase{8, true},
-                                           RetentionCase{10, true}));
+                                           RetentionCase{10, true}),
+                         [](const ::testing::TestParamInfo<RetentionCase>& info) {
+                             return std::to_string(info.param.files) + "files";
+                         });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <regex>
 #include <thread>
 
@@ -123,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RotationCase{"exactly 1 MiB counts as full", kMiB, 5, -1, 1, false},
                       RotationCase{"both full, first older", kMiB, kMiB + 1, 0, 0, true},
                       RotationCase{"both full, second older", kMiB + 7, kMiB, 1, 1, true},
-                      RotationCase{"both full, equal times", kMiB, kMiB, -1, 0, true}));
+                      RotationCase{"both full, equal times", kMiB, kMiB, -1, 0, true}),
+    [](const ::testing::TestParamInfo<RotationCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 TEST_F(DiagLogTest, ConcurrentWritersLoseNoWholeLines) {
     CDiagLog::Init(2);
