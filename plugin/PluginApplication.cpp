@@ -7,6 +7,7 @@
 #include "common/PluginPaths.h"
 #include "nimbo/Message.h"
 #include "nimbo/Profile.h"
+#include "nimbo/Strings.h"
 #include "support/DiagLog.h"
 #include "ui/Gl.h"
 
@@ -35,10 +36,20 @@ CPluginApplication::CPluginApplication()
       m_infoPush(this),
       m_userCenter(this),
       m_liveUpdate(this),
-      m_orbNotifyEvent(this) {
+      m_orbNotifyEvent(this),
+      m_qaAutoTest(this) {
     if (!m_msgWnd.Create(CMsgWnd::MakeUniqueClassName())) {
         DIAG_LOG(2, u"%s::InitMessageWnd失败！", u"CPluginApplication");
     }
+    m_callWindow = m_msgWnd.GetHwnd();
+}
+
+intptr_t CPluginApplication::MarshalCall(PluginCall* call) {
+    const HWND window = m_callWindow.load();
+    if (window == nullptr) {
+        return 1;
+    }
+    return SendMessageW(window, WM_PLUGIN_CALL, reinterpret_cast<WPARAM>(call), 0) != 0 ? 0 : 1;
 }
 
 int CPluginApplication::Init() {
@@ -130,6 +141,7 @@ void CPluginApplication::Exit() {
     m_orbNotifyEvent.Exit();
     m_helpCtNet.Exit();
     m_qaAutoTest.Exit();
+    m_callWindow = nullptr;
     m_msgWnd.Destroy();
     m_started = 0;
 }

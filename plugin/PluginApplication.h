@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "BackgroundManager.h"
@@ -13,6 +14,7 @@
 #include "MsgWnd.h"
 #include "NetworkManager.h"
 #include "OrbNotifyEvent.h"
+#include "PluginCall.h"
 #include "RizarArizuApi.h"
 #include "liveupdate/LiveUpdate.h"
 #include "storage/LoginInfoStore.h"
@@ -54,6 +56,10 @@ public:
     bool IsExiting() const { return m_exiting != 0; }
     void SetExitingFlag(int exiting) { m_exiting = exiting; }
 
+    // Sends a carried interface call to the window, from any thread: 0 when the window ran it, 1
+    // when there is no window.
+    intptr_t MarshalCall(PluginCall* call);
+
     CMsgWnd& GetMsgWnd() { return m_msgWnd; }
     CDataCacheInfo& GetDataCache() { return m_dataCache; }
     CBackgroundManager& GetBackgroundManager() { return m_backgroundManager; }
@@ -83,6 +89,8 @@ private:
     int DaysSinceLastLogin() const;
 
     CMsgWnd m_msgWnd;
+    // The window as other threads see it: set once created, cleared before it is destroyed.
+    std::atomic<HWND> m_callWindow{nullptr};
     CDataCacheInfo m_dataCache;
     CBackgroundManager m_backgroundManager;
     CLoginInfoStore m_loginInfoStore;
