@@ -78,15 +78,19 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         windowName, className, exStyle};
     const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
     if (window->Call(WM_NCCREATE, 0, createParam) == FALSE) {
-        window->BeginDestroy();
-        FinishDestroy(*window);
+        if (window->BeginDestroy()) {
+            FinishDestroy(*window);
+        }
+        return nullptr;
+    }
+    // The procedure may destroy the window while it is being created.
+    if (!registry.Find(hwnd)) {
         return nullptr;
     }
     if (window->Call(WM_CREATE, 0, createParam) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
-    // The procedure may have destroyed the window while it was being created.
     return registry.Find(hwnd) ? hwnd : nullptr;
 }
 

@@ -53,17 +53,21 @@ TEST(MessageWindowTest, CreationAndDestructionMessagesComeInOrder) {
 }
 
 TEST(MessageWindowTest, ARefusedCreationLeavesNoWindow) {
+    // The procedure refuses one creation message, or destroys the window while handling it.
     struct Case {
-        UINT refusedMessage;
-        LRESULT refusal;
+        UINT message;
+        bool destroys;
+        LRESULT result;
         std::vector<UINT> expected;
     };
     const Case cases[] = {
-        {WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
-        {WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+        {WM_NCCREATE, false, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
+        {WM_CREATE, false, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+        {WM_NCCREATE, true, TRUE, {WM_NCCREATE, WM_DESTROY, WM_NCDESTROY}},
+        {WM_CREATE, true, 0, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.refusedMessage);
+        SCOPED_TRACE(testing::Message() << c.message << (c.destroys ? " destroys" : " refuses"));
         RunOnFreshThread([&] {
             std::vector<UINT> seen;
             HWND during = nullptr;
@@ -71,8 +75,13 @@ TEST(MessageWindowTest, ARefusedCreationLeavesNoWindow) {
                                          LPARAM) -> std::optional<LRESULT> {
                 seen.push_back(message);
                 during = hwnd;
-                return message == c.refusedMessage ? std::optional<LRESULT>(c.refusal)
-                                                   : std::nullopt;
+                if (message != c.message) {
+                    return std::nullopt;
+                }
+                if (c.destroys) {
+                    DestroyWindow(hwnd);
+                }
+                return c.result;
             };
             EXPECT_EQ(CreateHandlerWindow(&handler), nullptr);
             EXPECT_EQ(seen, c.expected);

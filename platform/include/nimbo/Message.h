@@ -24,6 +24,7 @@
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
+// time is the tick count when the message was queued; there is no pointer position, so pt is 0.
 struct MSG {
     HWND hwnd;
     UINT message;
