@@ -14,14 +14,6 @@ using nimbo::detail::MessageWindowRegistry;
 
 namespace {
 
-std::shared_ptr<MessageWindow> FindWindowOrFail(HWND hwnd) {
-    auto window = MessageWindowRegistry::Instance().Find(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    }
-    return window;
-}
-
 bool IsParentUsable(HWND parent) {
     return parent == nullptr || parent == HWND_MESSAGE ||
            MessageWindowRegistry::Instance().Find(parent) != nullptr;
@@ -95,7 +87,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return FALSE;
     }
@@ -122,7 +114,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
     }
@@ -138,7 +130,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
     }
@@ -167,7 +159,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
     }
@@ -182,7 +174,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window || text == nullptr || maxCount <= 0) {
         return 0;
     }
@@ -194,7 +186,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return FALSE;
     }

@@ -42,14 +42,6 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return msg;
 }
 
-std::shared_ptr<MessageWindow> FindWindowOrFail(HWND hwnd) {
-    auto window = MessageWindowRegistry::Instance().Find(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    }
-    return window;
-}
-
 // Runs a message another thread sent and releases its sender, whatever became of the window.
 void Serve(SentMessage& sent) {
     LRESULT result = 0;
@@ -111,7 +103,7 @@ void RunTimerProc(const MSG& msg) {
 }  // namespace
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
     }
@@ -127,7 +119,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto queue = MessageThreads::Instance().Current(true);
         return queue && queue->Post(msg) ? TRUE : FALSE;
     }
-    const auto window = FindWindowOrFail(hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return FALSE;
     }
@@ -195,7 +187,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (msg->hwnd == nullptr) {
         return 0;
     }
-    const auto window = FindWindowOrFail(msg->hwnd);
+    const auto window = MessageWindowRegistry::Instance().FindOrFail(msg->hwnd);
     if (!window) {
         return 0;
     }
@@ -217,7 +209,7 @@ BOOL InSendMessage() {
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc) {
     if (hwnd != nullptr) {
-        const auto window = FindWindowOrFail(hwnd);
+        const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
         if (!window) {
             return 0;
         }
@@ -238,7 +230,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR idEvent) {
     std::shared_ptr<MessageQueue> queue;
     if (hwnd == nullptr) {
         queue = MessageThreads::Instance().Current(false);
-    } else if (const auto window = FindWindowOrFail(hwnd)) {
+    } else if (const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd)) {
         queue = window->Queue().shared_from_this();
     }
     return queue && queue->KillTimer(hwnd, idEvent) ? TRUE : FALSE;

@@ -111,6 +111,14 @@ std::shared_ptr<MessageWindow> MessageWindowRegistry::Find(HWND hwnd) const {
     return found == m_windows.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<MessageWindow> MessageWindowRegistry::FindOrFail(HWND hwnd) const {
+    auto window = Find(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
+}
+
 template <typename Predicate>
 std::vector<std::shared_ptr<MessageWindow>> MessageWindowRegistry::Select(
     Predicate predicate) const {

@@ -30,6 +30,8 @@ public:
     void Add(std::shared_ptr<MessageWindow> window);
     void Remove(HWND hwnd);
     std::shared_ptr<MessageWindow> Find(HWND hwnd) const;
+    // As Find, leaving ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+    std::shared_ptr<MessageWindow> FindOrFail(HWND hwnd) const;
     std::vector<std::shared_ptr<MessageWindow>> WindowsOfThread(DWORD threadId) const;
     std::vector<std::shared_ptr<MessageWindow>> ChildrenOf(HWND parent) const;
     // The most recently created top-level window whose class and text match (null = any).
