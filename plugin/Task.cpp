@@ -15,3 +15,12 @@ BOOL CTask::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const {
 BOOL CTask::PostNotification(int type, intptr_t data) const {
     return PostToOwner(WM_TASK_NOTIFY, static_cast<WPARAM>(type), static_cast<LPARAM>(data));
 }
+
+bool CTask::PostTaskDone(std::unique_ptr<TASKINFO>& info, intptr_t result) const {
+    if (info == nullptr ||
+        !PostToOwner(WM_TASK_DONE, reinterpret_cast<WPARAM>(info.get()), result)) {
+        return false;
+    }
+    info.release();
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "TaskInfo.h"
 #include "nimbo/WinTypes.h"
 
 class CWorkerThread;
@@ -48,6 +49,9 @@ protected:
         record.release();
         return true;
     }
+    // Posts WM_TASK_DONE: the window raises the event info carries and deletes info; the result
+    // record is its receivers'. When the post fails, info keeps the record for the sender.
+    bool PostTaskDone(std::unique_ptr<TASKINFO>& info, intptr_t result) const;
 
 private:
     friend class CWorkerThread;

@@ -76,6 +76,7 @@ public:
     void Run(CWorkerThread* worker) override { m_body(*this, worker); }
 
     using CTask::PostNotification;
+    using CTask::PostTaskDone;
 
 private:
     Body m_body;
@@ -303,6 +304,32 @@ TEST(WorkerThreadTest, ARecordPostedToAGoneWindowStaysWithTheSender) {
     worker.RunNow(MakeTask(post));
     EXPECT_FALSE(delivered);
     EXPECT_NE(record, nullptr) << "the sender still owns the record it could not post";
+}
+
+TEST(WorkerThreadTest, AFinishedTaskRecordPostedToAGoneWindowStaysWithTheSender) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(20), "task record to a gone window");
+    OwnerWindow owner;
+    CWorkerThread worker(owner.Hwnd());
+    bool delivered = true;
+    std::unique_ptr<TASKINFO> info;
+    auto post = [&](LambdaTask& task, CWorkerThread*) { delivered = task.PostTaskDone(info, 5); };
+
+    info = std::make_unique<TASKINFO>(TASKINFO::kNetworkManager, 2000, 2001);
+    TASKINFO* const sent = info.get();
+    worker.RunNow(MakeTask(post));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(info, nullptr);
+    MSG msg{};
+    ASSERT_TRUE(owner.Take(WM_TASK_DONE, &msg));
+    std::unique_ptr<TASKINFO> received(reinterpret_cast<TASKINFO*>(msg.wParam));
+    EXPECT_EQ(received.get(), sent);
+    EXPECT_EQ(msg.lParam, 5);
+
+    owner.Destroy();
+    info = std::make_unique<TASKINFO>(TASKINFO::kNetworkManager, 2000, 2001);
+    worker.RunNow(MakeTask(post));
+    EXPECT_FALSE(delivered);
+    EXPECT_NE(info, nullptr) << "the sender still owns the record it could not post";
 }
 
 TEST(WorkerThreadTest, TasksWithoutAWindowPostNothing) {
