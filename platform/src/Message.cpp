@@ -26,23 +26,8 @@ void FinishDestroy(const MessageWindow& window) {
     window.Queue().DetachWindow(window.Handle());
 }
 
-}  // namespace
-
-ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
-    if (windowClass == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return MessageWindowRegistry::Instance().RegisterClass(*windowClass);
-}
-
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
-    return MessageWindowRegistry::Instance().UnregisterClass(className) ? TRUE : FALSE;
-}
-
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     void* param) {
+// A registered window of the calling thread that has not yet seen its creation messages.
+std::shared_ptr<MessageWindow> NewWindow(LPCWSTR className, LPCWSTR windowName, HWND parent) {
     auto& registry = MessageWindowRegistry::Instance();
     auto windowClass = className != nullptr ? registry.FindClass(className) : nullptr;
     if (!windowClass) {
@@ -64,26 +49,63 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                                                   windowName != nullptr ? windowName : u"");
     queue->AttachWindow(hwnd);
     registry.Add(window);
+    return window;
+}
 
-    CREATESTRUCTW create{
-        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
-        windowName, className, exStyle};
+// WM_NCCREATE, then WM_CREATE; false when either refused or the window did not survive them.
+bool DeliverCreation(const std::shared_ptr<MessageWindow>& window, CREATESTRUCTW& create) {
+    const auto& registry = MessageWindowRegistry::Instance();
     const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
     if (window->Call(WM_NCCREATE, 0, createParam) == FALSE) {
         if (window->BeginDestroy()) {
             FinishDestroy(*window);
         }
-        return nullptr;
+        return false;
     }
-    // The procedure may destroy the window while it is being created.
-    if (!registry.Find(hwnd)) {
-        return nullptr;
+    if (!registry.Find(window->Handle())) {
+        return false;
     }
     if (window->Call(WM_CREATE, 0, createParam) == -1) {
-        DestroyWindow(hwnd);
+        DestroyWindow(window->Handle());
+        return false;
+    }
+    return registry.Find(window->Handle()) != nullptr;
+}
+
+}  // namespace
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    if (windowClass == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return MessageWindowRegistry::Instance().RegisterClass(*windowClass);
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+    return MessageWindowRegistry::Instance().UnregisterClass(className) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
+    const auto window = NewWindow(className, windowName, parent);
+    if (!window) {
         return nullptr;
     }
-    return registry.Find(hwnd) ? hwnd : nullptr;
+    CREATESTRUCTW create{.lpCreateParams = param,
+                         .hInstance = instance,
+                         .hMenu = menu,
+                         .hwndParent = parent,
+                         .cy = height,
+                         .cx = width,
+                         .y = y,
+                         .x = x,
+                         .style = static_cast<LONG>(style),
+                         .lpszName = windowName,
+                         .lpszClass = className,
+                         .dwExStyle = exStyle};
+    return DeliverCreation(window, create) ? window->Handle() : nullptr;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
