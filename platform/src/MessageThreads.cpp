@@ -11,8 +11,6 @@ namespace {
 thread_local MessageQueue* t_queue = nullptr;
 thread_local bool t_ended = false;
 
-}  // namespace
-
 // Ends the thread's queue when the thread ends; constructed with the queue, so it is destroyed
 // before any thread-local that existed earlier and after any made later.
 class ThreadQueueReaper {
@@ -21,11 +19,7 @@ public:
     ~ThreadQueueReaper();
 };
 
-namespace {
-
 thread_local ThreadQueueReaper t_reaper;
-
-}  // namespace
 
 ThreadQueueReaper::~ThreadQueueReaper() {
     if (t_queue == nullptr) {
@@ -41,6 +35,8 @@ ThreadQueueReaper::~ThreadQueueReaper() {
     t_queue = nullptr;
     t_ended = true;
 }
+
+}  // namespace
 
 MessageThreads& MessageThreads::Instance() {
     static auto* threads = new MessageThreads;

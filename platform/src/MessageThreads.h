@@ -20,12 +20,11 @@ public:
     // thread ends its windows the queue is still there, closed; after that, always null.
     std::shared_ptr<MessageQueue> Current(bool create);
     std::shared_ptr<MessageQueue> Find(DWORD threadId) const;
+    // The thread has ended: its queue is no longer found.
+    void Forget(DWORD threadId);
 
 private:
-    friend class ThreadQueueReaper;
-
     MessageThreads() = default;
-    void Forget(DWORD threadId);
 
     mutable std::mutex m_mutex;
     std::unordered_map<DWORD, std::shared_ptr<MessageQueue>> m_queues;
