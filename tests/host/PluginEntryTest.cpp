@@ -13,6 +13,7 @@
 #include "HostCall.h"
 #include "HostProcess.h"
 #include "HostSession.h"
+#include "ListenerRegistration.h"
 #include "NimboHost.h"
 #include "Watchdog.h"
 
@@ -192,6 +193,31 @@ TEST_F(PluginEntryTest, StopsOnSigterm) {
     ASSERT_EQ(host.Wait(), 0) << host.Errors();
     EXPECT_NE(host.Output().find("PluginStop returned 0"), std::string::npos) << host.Output();
     ExpectTablesAndCallbacks(RecordedCalls());
+}
+
+TEST_F(PluginEntryTest, PrintsTheApplicationEventsItsListenerHears) {
+    if (!ListenerRegistration::kApplicationOffersInterfaces) {
+        GTEST_SKIP() << "the plug-in's application does not offer its interfaces yet";
+    }
+    nimbo::test::Watchdog watchdog(std::chrono::seconds(30), "nimbo-host run --seconds 0");
+    HostProcess host(HostProgram(), RunArguments({"--seconds", "0"}), m_folder);
+    ASSERT_TRUE(host.Started());
+    ASSERT_EQ(host.Wait(), 0) << host.Errors();
+    const std::string output = host.Output();
+    std::vector<std::string> events;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("event ")) {
+            events.push_back(line.substr(6));
+        }
+    }
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"OnInit_End(1)", "OnExit_Begin()", "OnExit_End(1)"}))
+        << output;
+    EXPECT_NE(output.find("3 application events: OnInit_End(1), OnExit_Begin(), OnExit_End(1); all "
+                          "on the user-interface thread."),
+              std::string::npos)
+        << output;
 }
 
 // The marker on the process command line, in any case, keeps the plug-in from starting; its
