@@ -1,8 +1,7 @@
 // One plug-in as the host holds it: the loaded module, the host object handed to it, and the
 // frame window that owns its dialogs. Init calls Ext_Init, Stop calls PluginStop; a session that
-// was initialised and not stopped is stopped before its module is unloaded, since a running
-// plug-in must never lose its code. Lives on the user-interface thread, which must run the
-// thread's message loop between Init and Stop.
+// was initialised and not stopped is stopped before it lets the module go. Lives on the
+// user-interface thread, which must run the thread's message loop between Init and Stop.
 #pragma once
 
 #include <filesystem>
@@ -40,7 +39,7 @@ public:
 private:
     HostSession(std::unique_ptr<PluginLibrary> library, std::unique_ptr<FrameWindow> frame);
 
-    // Declared first so that the module is unloaded last.
+    // Declared first so that the module is released last.
     std::unique_ptr<PluginLibrary> m_library;
     NimboHost m_host;
     std::unique_ptr<FrameWindow> m_frame;

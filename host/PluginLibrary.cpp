@@ -21,7 +21,7 @@ std::string LastDlError() {
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::filesystem::path& path,
                                                    std::string& error) {
     dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         error = "cannot load the plug-in: " + LastDlError();
         return nullptr;

@@ -1,6 +1,8 @@
-// The loaded plug-in module and its exported entry points. The module stays loaded for the life
-// of the object and is unloaded by its destructor; an entry the module does not export is null.
-// Load, use and destroy it on the host's user-interface thread.
+// The loaded plug-in module and its exported entry points; an entry the module does not export is
+// null. The destructor closes the handle, but the module's code stays mapped until the process
+// ends: windows the plug-in made may outlive its stop (an application created after the stop, or
+// by an inert plug-in, keeps its message window), and the thread's end still calls their window
+// procedure. Load, use and destroy it on the host's user-interface thread.
 #pragma once
 
 #include <filesystem>

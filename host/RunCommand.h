@@ -1,5 +1,5 @@
 // The run command: start the plug-in, serve the user-interface thread's message loop until the
-// time is up, the frame window is closed or SIGINT/SIGTERM arrives, stop and unload the plug-in,
+// time is up, the frame window is closed or SIGINT/SIGTERM arrives, stop and release the plug-in,
 // and tell in plain words what happened and where the logs are. Runs on the thread that called
 // it, which becomes the host's user-interface thread.
 #pragma once
