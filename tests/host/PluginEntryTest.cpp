@@ -204,20 +204,21 @@ TEST_F(PluginEntryTest, PrintsTheApplicationEventsItsListenerHears) {
     ASSERT_TRUE(host.Started());
     ASSERT_EQ(host.Wait(), 0) << host.Errors();
     const std::string output = host.Output();
+    // Each event prints with its value, and with the ID and Context of its parameters if any.
     std::vector<std::string> events;
+    const std::regex params(R"((, )?ID=".*", Context=-?\d+)");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("event ")) {
-            events.push_back(line.substr(6));
+            events.push_back(std::regex_replace(line.substr(6), params, ""));
         }
     }
     EXPECT_EQ(events,
               (std::vector<std::string>{"OnInit_End(1)", "OnExit_Begin()", "OnExit_End(1)"}))
         << output;
-    EXPECT_NE(output.find("3 application events: OnInit_End(1), OnExit_Begin(), OnExit_End(1); all "
-                          "on the user-interface thread."),
-              std::string::npos)
+    EXPECT_NE(output.find("The listener received 3 application events"), std::string::npos)
         << output;
+    EXPECT_NE(output.find("; all on the user-interface thread."), std::string::npos) << output;
 }
 
 // The marker on the process command line, in any case, keeps the plug-in from starting; its

@@ -19,6 +19,7 @@
 #include "PluginLibrary.h"
 #include "TempDir.h"
 #include "Watchdog.h"
+#include "nimbo/Module.h"
 #include "nimbo/System.h"
 
 namespace nimbo::host {
@@ -52,8 +53,6 @@ protected:
         setenv("NIMBO_APPDATA", m_appData.Str().c_str(), 1);
         CallRecorder::Instance().Clear();
         std::string error;
-        // Loaded for the rest of the process: an application made after a stop keeps its message
-        // window, whose procedure is the plug-in's, until the thread ends.
         loaded = PluginLibrary::Load(PluginLibrary::DefaultPath(), error);
         ASSERT_TRUE(loaded) << error;
         m_library = loaded.get();
@@ -278,6 +277,21 @@ TEST_F(PluginStateTest, CallbacksOutsideARunAnswerOneAndLogNothingAtThreshold2) 
     }
 }
 
+// An application made after a stop keeps its message window, whose procedure is the plug-in's,
+// until the thread ends; so releasing the plug-in must leave its code in place.
+TEST(PluginLibraryTest, LeavesThePluginMappedForItsWindows) {
+    std::string error;
+    std::unique_ptr<PluginLibrary> library =
+        PluginLibrary::Load(PluginLibrary::DefaultPath(), error);
+    ASSERT_TRUE(library) << error;
+    void* application = nullptr;
+    library->Exports().getApplication(&application);
+    ASSERT_NE(application, nullptr);
+    const void* code = reinterpret_cast<const void*>(library->Exports().getApplication);
+    library.reset();
+    EXPECT_NE(GetModuleHandleFromAddress(code), nullptr);
+}
+
 // A host's listener hears the start (at once when it is added) and the exit, on the
 // user-interface thread, and every reference the plug-in took on it is given back.
 TEST_F(PluginStateTest, ApplicationEventsReachTheHostsListenerOnTheUiThread) {
@@ -294,13 +308,15 @@ TEST_F(PluginStateTest, ApplicationEventsReachTheHostsListenerOnTheUiThread) {
     ASSERT_EQ(Entries().stop(), 0);
     registration.Remove();
 
-    std::vector<std::string> texts;
+    // The plug-in passes parameters of its own with its events; the name and value matter here.
+    std::vector<std::pair<std::string, std::optional<intptr_t>>> events;
     for (const ListenedEvent& event : listener.Events()) {
-        texts.push_back(event.ToText());
+        events.emplace_back(event.name, event.value);
         EXPECT_TRUE(event.onUiThread) << event.ToText();
     }
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{"OnInit_End(1)", "OnExit_Begin()", "OnExit_End(1)"}));
+    const decltype(events) expected = {
+        {"OnInit_End", 1}, {"OnExit_Begin", std::nullopt}, {"OnExit_End", 1}};
+    EXPECT_EQ(events, expected);
     EXPECT_EQ(listener.References(), 0);
 }
 
