@@ -2,6 +2,7 @@
 // what a task posts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -170,6 +171,27 @@ TEST(WorkerThreadTest, TasksRunOnTheWorkerThreadAndKnowTheirWorker) {
     EXPECT_NE(runThread, std::this_thread::get_id());
     EXPECT_EQ(seenWorker, &worker);
     EXPECT_EQ(boundWorker, &worker);
+}
+
+TEST(WorkerThreadTest, TasksBeyondTheSemaphoresCountStillRun) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(60), "more tasks than wakes");
+    CWorkerThread worker(nullptr);
+    ASSERT_TRUE(worker.Start());
+    Gate started, release, done;
+    std::atomic<int> ran{0};
+    worker.Enqueue(MakeTask([&](LambdaTask&, CWorkerThread*) {
+        started.Open();
+        release.Wait();
+    }));
+    ASSERT_TRUE(started.Wait());
+    const int count = static_cast<int>(CWorkerThread::kMaxPendingWakes) + 100;
+    for (int i = 0; i < count; ++i) {
+        worker.Enqueue(MakeTask([&](LambdaTask&, CWorkerThread*) { ++ran; }));
+    }
+    worker.Enqueue(MakeTask([&](LambdaTask&, CWorkerThread*) { done.Open(); }));
+    release.Open();
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(ran.load(), count);
 }
 
 TEST(WorkerThreadTest, RunNowRunsInsideTheCallAndItsResultIsAlreadyQueued) {
