@@ -26,7 +26,8 @@ PLUGIN_EXPORT int32_t PluginUninit() {
 
 PLUGIN_EXPORT int32_t PluginGetApplication(void** application) {
     if (application != nullptr) {
-        *application = GetApp();
+        CPluginApplication* app = GetApp();
+        *application = app != nullptr ? static_cast<DovezIduve3::IApplication*>(app) : nullptr;
     }
     return 1;
 }

@@ -1,18 +1,73 @@
-// The network manager: turns the host's transfer requests into tasks on the sync worker and raises
-// their events. Lives on the user-interface thread.
+// The network manager: the static automation object behind INetworkManager, which turns the
+// host's transfer requests into tasks on the sync worker, and the events container of their
+// events. Its interface methods are cross-thread stubs; everything else runs on the
+// user-interface thread.
 #pragma once
+
+#include <cstdint>
+
+#include "EventsContainer.h"
 
 class CPluginApplication;
 
-class CNetworkManager {
+class CNetworkManager : public CEventsContainer<DovezIduve3::INetworkManager> {
 public:
-    explicit CNetworkManager(CPluginApplication* app) : m_app(app) {}
-    CNetworkManager(const CNetworkManager&) = delete;
-    CNetworkManager& operator=(const CNetworkManager&) = delete;
+    // The requests of the transfer events: the method that started the task.
+    enum Request : int32_t {
+        kRequestDownloadFile = 2000,
+        kRequestUploadFile = 2001,
+        kRequestIncrementDownloadFile = 2002,
+        kRequestIncrementUploadFile = 2003,
+        kRequestDownloadHeadImage = 2004,
+    };
+
+    explicit CNetworkManager(CPluginApplication* app);
 
     void Init();
     void Exit();
 
+    // INetworkManager stubs.
+    DovezIduve3::IApplication* get_App() override;
+    int32_t DownloadFile(const char16_t* localPath, int32_t fileType, const char16_t* moduleVersion,
+                         int32_t mode, intptr_t tag,
+                         DovezIduve3::IEventParamsInfo* params) override;
+    int32_t UploadFile(const char16_t* localPath, int32_t fileType, const char16_t* moduleVersion,
+                       int32_t mode, intptr_t tag, DovezIduve3::IEventParamsInfo* params) override;
+    int32_t IncrementDownloadFile(const char16_t* localPath, const char16_t* categoryName,
+                                  const char16_t* dataFolder, const char16_t* text4,
+                                  const char16_t* text5, int32_t options, intptr_t tag,
+                                  DovezIduve3::IEventParamsInfo* params) override;
+    int32_t IncrementUploadFile(const char16_t* localPath, const char16_t* categoryName,
+                                const char16_t* dataFolder, const char16_t* text4,
+                                const char16_t* text6, int32_t options, intptr_t tag,
+                                DovezIduve3::IEventParamsInfo* params) override;
+    int32_t DownloadHeadImage(const char16_t* url, intptr_t tag,
+                              DovezIduve3::IEventParamsInfo* params) override;
+
+    // Delivers a transfer event to one listener; a task without parameters gives the listener
+    // no parameters object.
+    int ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) override;
+
+    // The implementations, run on the user-interface thread. The transfers come with their
+    // tasks; until then they queue nothing and answer 0.
+    DovezIduve3::IApplication* GetAppImpl();
+    int32_t DownloadFileImpl(const char16_t* localPath, int32_t fileType,
+                             const char16_t* moduleVersion, int32_t mode, intptr_t tag,
+                             DovezIduve3::IEventParamsInfo* params);
+    int32_t UploadFileImpl(const char16_t* localPath, int32_t fileType,
+                           const char16_t* moduleVersion, int32_t mode, intptr_t tag,
+                           DovezIduve3::IEventParamsInfo* params);
+    int32_t IncrementDownloadFileImpl(const char16_t* localPath, const char16_t* categoryName,
+                                      const char16_t* dataFolder, const char16_t* text4,
+                                      const char16_t* text5, int32_t options, intptr_t tag,
+                                      DovezIduve3::IEventParamsInfo* params);
+    int32_t IncrementUploadFileImpl(const char16_t* localPath, const char16_t* categoryName,
+                                    const char16_t* dataFolder, const char16_t* text4,
+                                    const char16_t* text6, int32_t options, intptr_t tag,
+                                    DovezIduve3::IEventParamsInfo* params);
+    int32_t DownloadHeadImageImpl(const char16_t* url, intptr_t tag,
+                                  DovezIduve3::IEventParamsInfo* params);
+
 private:
-    CPluginApplication* m_app;
+    void DispatchMethod(const PluginCall& call) override;
 };

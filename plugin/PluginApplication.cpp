@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "EventRoutes.h"
 #include "Plugin.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Message.h"
@@ -13,6 +14,9 @@
 
 namespace {
 
+using namespace DovezIduve3;
+namespace Id = DovezIduve3::MethodId::Application;
+
 constexpr long long kOneDay = 86400;
 constexpr long long kOneWeek = 604800;
 
@@ -21,10 +25,57 @@ long long NowSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+using AppEvent = EventRoute<IApplicationEvent>;
+
+constexpr RequestRoute kRequests[] = {
+    {CPluginApplication::kRequestStart, u"Fire_OnInit失败，未知的rspid！"},
+    {CPluginApplication::kRequestExit, u"Fire_OnExit失败，未知的rspid！"},
+    {CPluginApplication::kRequestServerState, u"Fire_OnServerStateInfo_Changed失败，未知的rspid！"},
+    {CPluginApplication::kRequestFileSyncInfo, u"Fire_OnFileSyncInfo_Changed失败，未知的rspid！"},
+};
+
+constexpr AppEvent kEvents[] = {
+    {CPluginApplication::kRequestStart, CPluginApplication::kEventInitBegin,
+     &IApplicationEvent::OnInit_Begin},
+    {CPluginApplication::kRequestStart, CPluginApplication::kEventInitEnd,
+     &IApplicationEvent::OnInit_End},
+    {CPluginApplication::kRequestExit, CPluginApplication::kEventExitBegin,
+     &IApplicationEvent::OnExit_Begin},
+    {CPluginApplication::kRequestExit, CPluginApplication::kEventExitEnd,
+     &IApplicationEvent::OnExit_End},
+    {CPluginApplication::kRequestServerState, CPluginApplication::kEventServerStateChanged,
+     &IApplicationEvent::OnServerStateInfo_Changed},
+    {CPluginApplication::kRequestFileSyncInfo, CPluginApplication::kEventFileSyncInfoChanged,
+     &IApplicationEvent::OnFileSyncInfo_Changed},
+};
+
+const EventRoutes<IApplicationEvent> kRoutes{
+    u"CPluginApplication::ProcessEvent失败，TASKINFO为NULL！",
+    u"CApplicationEventStub失败，未知的reqid！",
+    kRequests,
+    kEvents,
+};
+
+constexpr CallEntry<CPluginApplication> kCalls[] = {
+    {Id::get_LoginManager, kRunCall<&CPluginApplication::LoginManagerImpl>},
+    {Id::get_NetworkManager, kRunCall<&CPluginApplication::NetworkManagerImpl>},
+    {Id::get_MainWndManager, kRunCall<&CPluginApplication::MainWndManagerImpl>},
+    {Id::GetServerNotices, kRunCall<&CPluginApplication::GetServerNoticesImpl>},
+    {Id::LoadLoginInfo, kRunCall<&CPluginApplication::LoadLoginInfoImpl>},
+    {Id::GetLoginInfosCount, kRunCall<&CPluginApplication::GetLoginInfosCountImpl>},
+    {Id::GetLoginInfos, kRunCall<&CPluginApplication::GetLoginInfosImpl>},
+    {Id::SaveLoginInfo, kRunCall<&CPluginApplication::SaveLoginInfoImpl>},
+    {Id::LoadLoginInfos, kRunCall<&CPluginApplication::LoadLoginInfosImpl>},
+    {Id::SaveLoginInfos, kRunCall<&CPluginApplication::SaveLoginInfosImpl>},
+    {Id::LoadSectionLoginInfo, kRunCall<&CPluginApplication::LoadSectionLoginInfoImpl>},
+    {Id::SaveSectionLoginInfo, kRunCall<&CPluginApplication::SaveSectionLoginInfoImpl>},
+};
+
 }  // namespace
 
 CPluginApplication::CPluginApplication()
-    : m_msgWnd(this),
+    : CEventsContainer(kApplicationTable, this),
+      m_msgWnd(this),
       m_dataCache(CPluginPaths::DataFolder(), CPluginPaths::HostVersion(),
                   CPluginPaths::OwnVersion(), CPluginPaths::HostBaseName()),
       m_backgroundManager(this),
@@ -166,7 +217,7 @@ void CPluginApplication::CollectExitStatistics() {
 // 0 while logged in; 1 within a day of the last login, 2 within a week, 3 beyond; 4 when the
 // stored time is missing, not positive or not in the past.
 int CPluginApplication::DaysSinceLastLogin() const {
-    if (m_loginManager.IsLogined() != 0) {
+    if (m_loginManager.IsLoginedImpl() != 0) {
         return 0;
     }
     char16_t stored[64] = {};
@@ -186,6 +237,10 @@ void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState&)
 int CPluginApplication::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
         OnTimer(wParam);
+        return 1;
+    }
+    if (message == WM_PLUGIN_CALL) {
+        DispatchToComponents(reinterpret_cast<const PluginCall*>(wParam));
         return 1;
     }
     if (message >= CRizarArizuApi::kFirstMessage && message <= CRizarArizuApi::kLastMessage) {
@@ -213,4 +268,107 @@ void CPluginApplication::OnTimer(UINT_PTR id) {
     }
 }
 
-void CPluginApplication::RaiseEvent(int, int, intptr_t) {}
+// Only the object a record names acts on it.
+void CPluginApplication::DispatchToComponents(const PluginCall* call) {
+    DispatchCall(call);
+    m_backgroundManager.DispatchCall(call);
+    m_loginManager.DispatchCall(call);
+    m_networkManager.DispatchCall(call);
+    m_mainWndManager.DispatchCall(call);
+}
+
+void CPluginApplication::DispatchMethod(const PluginCall& call) {
+    RunByTable(this, call, kCalls);
+}
+
+void CPluginApplication::RaiseEvent(int request, int event, intptr_t value) {
+    TASKINFO task(u"", request, event);
+    FireEvent(&task, value);
+}
+
+int CPluginApplication::ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) {
+    return DeliverEvent(kRoutes, listener, task, value);
+}
+
+void CPluginApplication::OnListenerAdded(Listener* listener) {
+    const CListenerInterface<IApplicationEvent> events(listener);
+    if (events.Get() != nullptr) {
+        CApplicationEventStub(events.Get())
+            .Fire(kEventInitEnd, &IApplicationEvent::OnInit_End, intptr_t{1}, nullptr);
+    }
+}
+
+ILoginManager* CPluginApplication::get_LoginManager() {
+    return CallForPointer<ILoginManager*>(Id::get_LoginManager);
+}
+INetworkManager* CPluginApplication::get_NetworkManager() {
+    return CallForPointer<INetworkManager*>(Id::get_NetworkManager);
+}
+IMainWndManager* CPluginApplication::get_MainWndManager() {
+    return CallForPointer<IMainWndManager*>(Id::get_MainWndManager);
+}
+int32_t CPluginApplication::GetServerNotices(int32_t key, int32_t* value, BSTR* text) {
+    return CallForResult(Id::GetServerNotices, key, value, text);
+}
+int32_t CPluginApplication::LoadLoginInfo(ILoginInfo* info) {
+    return CallForResult(Id::LoadLoginInfo, info);
+}
+int32_t CPluginApplication::GetLoginInfosCount() {
+    return CallForResult(Id::GetLoginInfosCount);
+}
+int32_t CPluginApplication::GetLoginInfos(int32_t index, ILoginInfo* info) {
+    return CallForResult(Id::GetLoginInfos, index, info);
+}
+int32_t CPluginApplication::SaveLoginInfo(ILoginInfo* info) {
+    return CallForResult(Id::SaveLoginInfo, info);
+}
+int32_t CPluginApplication::LoadLoginInfos(ILoginInfoCollection* list) {
+    return CallForResult(Id::LoadLoginInfos, list);
+}
+int32_t CPluginApplication::SaveLoginInfos(ILoginInfoCollection* list) {
+    return CallForResult(Id::SaveLoginInfos, list);
+}
+int32_t CPluginApplication::LoadSectionLoginInfo(const char16_t* section, ILoginInfo* info) {
+    return CallForResult(Id::LoadSectionLoginInfo, section, info);
+}
+int32_t CPluginApplication::SaveSectionLoginInfo(const char16_t* section, ILoginInfo* info) {
+    return CallForResult(Id::SaveSectionLoginInfo, section, info);
+}
+
+ILoginManager* CPluginApplication::LoginManagerImpl() {
+    return &m_loginManager;
+}
+INetworkManager* CPluginApplication::NetworkManagerImpl() {
+    return &m_networkManager;
+}
+IMainWndManager* CPluginApplication::MainWndManagerImpl() {
+    return &m_mainWndManager;
+}
+
+int32_t CPluginApplication::GetServerNoticesImpl(int32_t, int32_t*, BSTR*) {
+    return 0;
+}
+int32_t CPluginApplication::LoadLoginInfoImpl(ILoginInfo*) {
+    return 0;
+}
+int32_t CPluginApplication::GetLoginInfosCountImpl() {
+    return 0;
+}
+int32_t CPluginApplication::GetLoginInfosImpl(int32_t, ILoginInfo*) {
+    return 0;
+}
+int32_t CPluginApplication::SaveLoginInfoImpl(ILoginInfo*) {
+    return 0;
+}
+int32_t CPluginApplication::LoadLoginInfosImpl(ILoginInfoCollection*) {
+    return 0;
+}
+int32_t CPluginApplication::SaveLoginInfosImpl(ILoginInfoCollection*) {
+    return 0;
+}
+int32_t CPluginApplication::LoadSectionLoginInfoImpl(const char16_t*, ILoginInfo*) {
+    return 0;
+}
+int32_t CPluginApplication::SaveSectionLoginInfoImpl(const char16_t*, ILoginInfo*) {
+    return 0;
+}

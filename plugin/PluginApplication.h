@@ -1,6 +1,9 @@
 // The application object: owner of every component of the plug-in, built in a fixed order and
 // started and stopped in a fixed order. There is one per process (GetApp); it is never deleted.
-// It lives on the host's user-interface thread; other threads reach it only through its window.
+// It is the static automation object behind IApplication and the events container of the start,
+// exit, server state and file sync events. It lives on the host's user-interface thread; other
+// threads reach it only through its window, which runs every carried interface call (its own and
+// its components') on that thread.
 #pragma once
 
 #include <array>
@@ -9,6 +12,7 @@
 
 #include "BackgroundManager.h"
 #include "DataCacheInfo.h"
+#include "EventsContainer.h"
 #include "LoginManager.h"
 #include "MainWndManager.h"
 #include "MsgWnd.h"
@@ -23,7 +27,8 @@
 #include "ucenter/InfoPush.h"
 #include "ucenter/UserCenterTracker.h"
 
-class CPluginApplication : private CMsgWnd::IHandler {
+class CPluginApplication : public CEventsContainer<DovezIduve3::IApplication>,
+                           private CMsgWnd::IHandler {
 public:
     enum TimerId : UINT_PTR {
         kTimerPendingLogout = 1,
@@ -37,10 +42,14 @@ public:
     // Event requests and events the application raises for itself.
     static constexpr int kRequestStart = 500;
     static constexpr int kRequestExit = 501;
+    static constexpr int kRequestServerState = 502;
+    static constexpr int kRequestFileSyncInfo = 503;
     static constexpr int kEventInitBegin = 2000;
     static constexpr int kEventInitEnd = 2001;
     static constexpr int kEventExitBegin = 2002;
     static constexpr int kEventExitEnd = 2003;
+    static constexpr int kEventServerStateChanged = 2004;
+    static constexpr int kEventFileSyncInfoChanged = 2005;
 
     CPluginApplication();
     CPluginApplication(const CPluginApplication&) = delete;
@@ -54,7 +63,44 @@ public:
 
     bool IsStarted() const { return m_started != 0; }
     bool IsExiting() const { return m_exiting != 0; }
-    void SetExitingFlag(int exiting) { m_exiting = exiting; }
+
+    // IApplication: cross-thread stubs, except SetExitingFlag, which takes effect at once.
+    DovezIduve3::ILoginManager* get_LoginManager() override;
+    DovezIduve3::INetworkManager* get_NetworkManager() override;
+    DovezIduve3::IMainWndManager* get_MainWndManager() override;
+    int32_t GetServerNotices(int32_t key, int32_t* value, BSTR* text) override;
+    int32_t LoadLoginInfo(DovezIduve3::ILoginInfo* info) override;
+    int32_t GetLoginInfosCount() override;
+    int32_t GetLoginInfos(int32_t index, DovezIduve3::ILoginInfo* info) override;
+    int32_t SaveLoginInfo(DovezIduve3::ILoginInfo* info) override;
+    int32_t LoadLoginInfos(DovezIduve3::ILoginInfoCollection* list) override;
+    int32_t SaveLoginInfos(DovezIduve3::ILoginInfoCollection* list) override;
+    int32_t LoadSectionLoginInfo(const char16_t* section, DovezIduve3::ILoginInfo* info) override;
+    int32_t SaveSectionLoginInfo(const char16_t* section, DovezIduve3::ILoginInfo* info) override;
+    void SetExitingFlag(int32_t exiting) override { m_exiting = exiting; }
+
+    // Raises one of the application's own events (target class empty, every listener, no
+    // parameters) with value.
+    void RaiseEvent(int request, int event, intptr_t value);
+    // Delivers a start, exit, server state or file sync event to one listener.
+    int ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) override;
+
+    // The implementations the dispatcher runs on the user-interface thread.
+    DovezIduve3::ILoginManager* LoginManagerImpl();
+    DovezIduve3::INetworkManager* NetworkManagerImpl();
+    DovezIduve3::IMainWndManager* MainWndManagerImpl();
+    // Filled by the server notices of the login data cache; until then there are none (0).
+    int32_t GetServerNoticesImpl(int32_t key, int32_t* value, BSTR* text);
+    // Filled by the login info store; until then no account is saved: the readers answer 0 and
+    // leave their objects untouched, the writers answer 0.
+    int32_t LoadLoginInfoImpl(DovezIduve3::ILoginInfo* info);
+    int32_t GetLoginInfosCountImpl();
+    int32_t GetLoginInfosImpl(int32_t index, DovezIduve3::ILoginInfo* info);
+    int32_t SaveLoginInfoImpl(DovezIduve3::ILoginInfo* info);
+    int32_t LoadLoginInfosImpl(DovezIduve3::ILoginInfoCollection* list);
+    int32_t SaveLoginInfosImpl(DovezIduve3::ILoginInfoCollection* list);
+    int32_t LoadSectionLoginInfoImpl(const char16_t* section, DovezIduve3::ILoginInfo* info);
+    int32_t SaveSectionLoginInfoImpl(const char16_t* section, DovezIduve3::ILoginInfo* info);
 
     // Sends a carried interface call to the window, from any thread: 0 when the window ran it, 1
     // when there is no window.
@@ -80,9 +126,13 @@ public:
     void FailStartStepForTesting(int step) { m_failingStep = step; }
 
 private:
+    void DispatchMethod(const PluginCall& call) override;
+    // A new listener hears OnInit_End(1) at once, whether or not the start has finished.
+    void OnListenerAdded(Listener* listener) override;
+    // Offers a carried call to every object that may be its target.
+    void DispatchToComponents(const PluginCall* call);
     int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR id);
-    void RaiseEvent(int request, int event, intptr_t value);
     int InitComponents();
     bool StepFails(int step, bool failed) const;
     void CollectExitStatistics();
@@ -104,7 +154,7 @@ private:
     COrbNotifyEvent m_orbNotifyEvent;
     CQAAutoTest m_qaAutoTest;
     CHelpCtNet m_helpCtNet;
-    int m_exiting = 0;
+    std::atomic<int> m_exiting{0};  // set from any thread (SetExitingFlag is not carried)
     int m_started = 0;
 
     int m_failingStep = 0;

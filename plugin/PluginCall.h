@@ -70,14 +70,25 @@ template <class Method>
 struct MethodTraits;
 template <class Object, class Result, class... Params>
 struct MethodTraits<Result (Object::*)(Params...)> {
+    using ObjectType = Object;
     using ResultType = Result;
     using ParamTypes = std::tuple<Params...>;
 };
 template <class Object, class Result, class... Params>
-struct MethodTraits<Result (Object::*)(Params...) const> {
-    using ResultType = Result;
-    using ParamTypes = std::tuple<Params...>;
-};
+struct MethodTraits<Result (Object::*)(Params...) const>
+    : MethodTraits<Result (Object::*)(Params...)> {};
+
+template <auto Impl, class Object, std::size_t... I>
+void Run(Object* self, const PluginCall& call, std::index_sequence<I...>) {
+    using Traits = MethodTraits<decltype(Impl)>;
+    using Params = typename Traits::ParamTypes;
+    if constexpr (std::is_void_v<typename Traits::ResultType>) {
+        (self->*Impl)(FromCallValue<std::tuple_element_t<I, Params>>(call.arguments[I])...);
+    } else {
+        *call.result = ToCallValue(
+            (self->*Impl)(FromCallValue<std::tuple_element_t<I, Params>>(call.arguments[I])...));
+    }
+}
 
 }  // namespace plugin_call_detail
 
@@ -85,15 +96,30 @@ struct MethodTraits<Result (Object::*)(Params...) const> {
 // converted back to its parameter types, and stores its result (if any) through the record.
 template <auto Impl, class Object>
 void RunPluginCall(Object* self, const PluginCall& call) {
-    using Traits = plugin_call_detail::MethodTraits<decltype(Impl)>;
-    using Params = typename Traits::ParamTypes;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        if constexpr (std::is_void_v<typename Traits::ResultType>) {
-            (self->*Impl)(FromCallValue<std::tuple_element_t<I, Params>>(call.arguments[I])...);
-        } else {
-            *call.result = ToCallValue((self->*Impl)(
-                FromCallValue<std::tuple_element_t<I, Params>>(call.arguments[I])...));
+    using Params = typename plugin_call_detail::MethodTraits<decltype(Impl)>::ParamTypes;
+    plugin_call_detail::Run<Impl>(self, call,
+                                  std::make_index_sequence<std::tuple_size_v<Params>>());
+}
+
+// One line of a dispatcher's table: the method number and the implementation that runs it.
+template <class Object>
+struct CallEntry {
+    int32_t method;
+    void (*run)(Object* self, const PluginCall& call);
+};
+
+// The runner of the implementation Impl, for a CallEntry.
+template <auto Impl>
+inline constexpr auto kRunCall =
+    &RunPluginCall<Impl, typename plugin_call_detail::MethodTraits<decltype(Impl)>::ObjectType>;
+
+// Runs the call by the entry of its method number; a number the table lacks is ignored.
+template <class Object, std::size_t N>
+void RunByTable(Object* self, const PluginCall& call, const CallEntry<Object> (&table)[N]) {
+    for (const CallEntry<Object>& entry : table) {
+        if (entry.method == call.method) {
+            entry.run(self, call);
+            return;
         }
     }
-    (std::make_index_sequence<std::tuple_size_v<Params>>());
 }
