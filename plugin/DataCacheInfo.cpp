@@ -1,38 +1,167 @@
 #include "DataCacheInfo.h"
 
+#include "Security/DataEncryptEx.h"
+#include "support/DiagLog.h"
+
 CDataCacheInfo::CDataCacheInfo(std::u16string dataFolder, std::u16string hostVersion,
                                std::u16string ownVersion, std::u16string hostName)
     : m_dataFolder(std::move(dataFolder)),
-      m_hostVersion(std::move(hostVersion)),
-      m_ownVersion(std::move(ownVersion)),
-      m_hostName(std::move(hostName)) {}
+      m_versions{std::move(hostVersion), std::move(ownVersion), std::move(hostName)} {
+    m_loginInfo.appUserDataPath = GetLoggedOutFolder();
+}
+
+void CDataCacheInfo::SetLoginInfo(const LoginResultInfo& info) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_loginInfo = info;
+    }
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)", info.loginStatus);
+}
+
+LoginResultInfo CDataCacheInfo::GetLoginInfo() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo;
+}
+
+void CDataCacheInfo::SetLoginStatus(int status) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_loginInfo.loginStatus = status;
+        if (status == 0) {
+            ForgetAccountSecretsLocked();
+        }
+    }
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginStatus(%d)", status);
+}
+
+void CDataCacheInfo::ForgetAccountSecretsLocked() {
+    m_accountKey.clear();
+    m_loginInfo.qt.clear();
+    m_loginInfo.t.clear();
+    m_loginInfo.q.clear();
+    m_loginInfo.userHeadPath.clear();
+    m_loginInfo.userHeadUrl.clear();
+    m_loginInfo.appUserDataPath = GetLoggedOutFolder();
+    m_serverState = ServerState();
+}
+
+int CDataCacheInfo::GetLoginStatus() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo.loginStatus;
+}
+
+bool CDataCacheInfo::IsLogined() const {
+    return GetLoginStatus() == 2;
+}
+
+bool CDataCacheInfo::IsLoggedOut() const {
+    return GetLoginStatus() == 0;
+}
+
+bool CDataCacheInfo::IsLoginedEx() const {
+    const int status = GetLoginStatus();
+    return status == 2 || status == 3;
+}
+
+void CDataCacheInfo::SetLastErrorCode(int errorCode) {
+    int status = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_loginInfo.errorCode = errorCode;
+        status = m_loginInfo.loginStatus;
+    }
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)", status);
+}
+
+int CDataCacheInfo::GetLastErrorCode() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo.errorCode;
+}
+
+void CDataCacheInfo::SetAccountKey(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    m_accountKey = key.substr(0, key.find('\0'));
+}
+
+std::string CDataCacheInfo::GetAccountKey() const {
+    std::lock_guard lock(m_mutex);
+    return m_accountKey;
+}
+
+bool CDataCacheInfo::GetStringKey(const std::string& context, std::string& stringKey) const {
+    std::lock_guard lock(m_mutex);
+    return CDataEncryptEx::DeriveStringKey(m_accountKey, context, stringKey);
+}
+
+std::u16string CDataCacheInfo::GetAppUserDataPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo.appUserDataPath;
+}
+
+std::u16string CDataCacheInfo::GetHeadImagePath() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo.appUserDataPath + u"HeadImage.jpg";
+}
+
+std::u16string CDataCacheInfo::GetQT() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginInfo.qt;
+}
+
+CDataCacheInfo::Versions CDataCacheInfo::GetVersions() const {
+    return m_versions;
+}
+
+std::u16string CDataCacheInfo::GetDataFolder() const {
+    return m_dataFolder;
+}
+
+std::u16string CDataCacheInfo::GetLoggedOutFolder() const {
+    return m_dataFolder + u"data/";
+}
+
+std::u16string CDataCacheInfo::GetHostVersion() const {
+    return m_versions.hostVersion;
+}
+
+std::u16string CDataCacheInfo::GetOwnVersion() const {
+    return m_versions.ownVersion;
+}
+
+std::u16string CDataCacheInfo::GetHostName() const {
+    return m_versions.hostName;
+}
+
+void CDataCacheInfo::SetServerState(const ServerState& state) {
+    std::lock_guard lock(m_mutex);
+    m_serverState = state;
+}
+
+CDataCacheInfo::ServerState CDataCacheInfo::GetServerState() const {
+    std::lock_guard lock(m_mutex);
+    return m_serverState;
+}
 
 CDataCacheInfo::AccountState CDataCacheInfo::GetAccountState() const {
     std::lock_guard lock(m_mutex);
-    return m_account;
+    AccountState state;
+    state.userName = m_loginInfo.userName;
+    state.qt = m_loginInfo.qt;
+    state.headImagePath = m_loginInfo.userHeadPath;
+    state.appUserDataPath = m_loginInfo.appUserDataPath;
+    state.accountType = m_loginInfo.accountType;
+    state.loginStatus = m_loginInfo.loginStatus;
+    state.isAuto = m_loginInfo.isAuto;
+    return state;
 }
 
 void CDataCacheInfo::SetAccountState(const AccountState& state) {
     std::lock_guard lock(m_mutex);
-    m_account = state;
-}
-
-std::u16string CDataCacheInfo::GetDataFolder() const {
-    std::lock_guard lock(m_mutex);
-    return m_dataFolder;
-}
-
-std::u16string CDataCacheInfo::GetHostVersion() const {
-    std::lock_guard lock(m_mutex);
-    return m_hostVersion;
-}
-
-std::u16string CDataCacheInfo::GetOwnVersion() const {
-    std::lock_guard lock(m_mutex);
-    return m_ownVersion;
-}
-
-std::u16string CDataCacheInfo::GetHostName() const {
-    std::lock_guard lock(m_mutex);
-    return m_hostName;
+    m_loginInfo.userName = state.userName;
+    m_loginInfo.qt = state.qt;
+    m_loginInfo.userHeadPath = state.headImagePath;
+    m_loginInfo.appUserDataPath = state.appUserDataPath;
+    m_loginInfo.accountType = state.accountType;
+    m_loginInfo.loginStatus = state.loginStatus;
+    m_loginInfo.isAuto = state.isAuto;
 }
