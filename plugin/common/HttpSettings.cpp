@@ -1,0 +1,5 @@
+#include "common/HttpSettings.h"
+
+HttpSettings HttpSettings::FromConfiguration() {
+    return HttpSettings();
+}
