@@ -6,121 +6,52 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "AutomationTables.h"
 #include "BackgroundManager.h"
 #include "DovezIduve3/Automation.h"
-#include "PVCObject.h"
 #include "PluginApplication.h"
 #include "Task.h"
 #include "TaskInfo.h"
 #include "TempDir.h"
+#include "TestListeners.h"
 #include "Watchdog.h"
 #include "nimbo/Message.h"
 
 namespace {
 
 using namespace DovezIduve3;
+using nimbo::test::Heard;
+using nimbo::test::TestAppListener;
+using nimbo::test::TestLoginListener;
+using nimbo::test::TestNetworkListener;
 
-// What the listeners and the notification receiver heard, in order: "who:what:value".
-using Journal = std::vector<std::string>;
-
-std::string Entry(const char* who, const std::string& what, intptr_t value) {
-    return std::string(who) + ":" + what + ":" + std::to_string(value);
-}
-
-class AppListener : public CPVCObject<IApplicationEvent> {
-public:
-    explicit AppListener(Journal* journal)
-        : CPVCObject(kApplicationEventTable, CPVCObjectCore::kStatic), m_journal(journal) {}
-
-    HRESULT OnInit_Begin(IEventParamsInfo*, int32_t*) override { return Note("OnInit_Begin", 0); }
-    HRESULT OnInit_End(intptr_t result, IEventParamsInfo*) override {
-        return Note("OnInit_End", result);
-    }
-    HRESULT OnExit_Begin(IEventParamsInfo*, int32_t*) override { return Note("OnExit_Begin", 0); }
-    HRESULT OnExit_End(intptr_t result, IEventParamsInfo*) override {
-        return Note("OnExit_End", result);
-    }
-    HRESULT OnServerStateInfo_Changed(IEventParamsInfo*) override {
-        return Note("OnServerStateInfo_Changed", 0);
-    }
-    HRESULT OnFileSyncInfo_Changed(intptr_t data, IEventParamsInfo*) override {
-        return Note("OnFileSyncInfo_Changed", data);
-    }
-
-private:
-    HRESULT Note(const char* what, intptr_t value) {
-        m_journal->push_back(Entry("app", what, value));
-        return S_OK;
-    }
-    Journal* m_journal;
-};
-
-#define IGNORED_BEGIN(name)                              \
-    HRESULT name(IEventParamsInfo*, int32_t*) override { \
-        return S_OK;                                     \
-    }
-#define IGNORED_END(name)                                \
-    HRESULT name(intptr_t, IEventParamsInfo*) override { \
-        return S_OK;                                     \
-    }
-#define IGNORED_PROCESS(name)                  \
-    HRESULT name(IEventParamsInfo*) override { \
-        return S_OK;                           \
-    }
-
-// Hears only the end of an upload.
-class NetworkListener : public CPVCObject<INetworkManagerEvent> {
-public:
-    explicit NetworkListener(Journal* journal)
-        : CPVCObject(kNetworkManagerEventTable, CPVCObjectCore::kStatic), m_journal(journal) {}
-
-    HRESULT OnUploadFile_End(intptr_t result, IEventParamsInfo*) override {
-        m_journal->push_back(Entry("network", "OnUploadFile_End", result));
-        return S_OK;
-    }
-    IGNORED_BEGIN(OnDownloadFile_Begin)
-    IGNORED_END(OnDownloadFile_End)
-    IGNORED_PROCESS(OnDownloadFile_Process)
-    IGNORED_BEGIN(OnUploadFile_Begin)
-    IGNORED_PROCESS(OnUploadFile_Process)
-    IGNORED_BEGIN(OnIncrementDownloadFile_Begin)
-    IGNORED_END(OnIncrementDownloadFile_End)
-    IGNORED_PROCESS(OnIncrementDownloadFile_Process)
-    IGNORED_BEGIN(OnIncrementUploadFile_Begin)
-    IGNORED_END(OnIncrementUploadFile_End)
-    IGNORED_PROCESS(OnIncrementUploadFile_Process)
-    IGNORED_BEGIN(OnDownloadHeadImage_Begin)
-    IGNORED_END(OnDownloadHeadImage_End)
-    IGNORED_PROCESS(OnDownloadHeadImage_Process)
-
-private:
-    Journal* m_journal;
-};
-
+// Stands in for the login side: journals each hand-off as a listener would, under a tag per
+// receiving component.
 class Receiver : public CBackgroundManager::INotificationReceiver {
 public:
-    explicit Receiver(Journal* journal) : m_journal(journal) {}
-    void OnLoginNotification(int type, intptr_t data) override {
-        m_journal->push_back(Entry("login", std::to_string(type), data));
-    }
-    void StoreServerState(intptr_t record) override {
-        m_journal->push_back(Entry("cache", "server state", record));
-    }
+    explicit Receiver(nimbo::test::Journal* journal) : m_journal(journal) {}
+    void OnLoginNotification(int type, intptr_t data) override { Note(&login, type, data); }
+    void StoreServerState(intptr_t record) override { Note(&cache, 501, record); }
     void ForwardToApi(const std::u16string& text) override {
-        m_journal->push_back(Entry("api", std::string(text.begin(), text.end()), 0));
+        forwarded.push_back(text);
+        Note(&api, 508, 0);
     }
-    void RefreshSyncState(bool hasData) override {
-        m_journal->push_back(Entry("sync", "refresh", hasData ? 1 : 0));
-    }
+    void RefreshSyncState(bool hasData) override { Note(&sync, 510, hasData ? 1 : 0); }
+
+    const char login = 0, cache = 0, api = 0, sync = 0;
+    std::vector<std::u16string> forwarded;
 
 private:
-    Journal* m_journal;
+    void Note(const char* tag, int32_t event, intptr_t value) {
+        m_journal->push_back({tag, event, value, false, GetCurrentThreadId()});
+    }
+    nimbo::test::Journal* m_journal;
 };
 
 // A task record that reports its deletion.
@@ -160,9 +91,22 @@ protected:
         }
     }
 
+    // The journal as "who:event:value", each listener or receiver under the name given here.
+    void Name(const void* who, std::string name) { m_names[who] = std::move(name); }
+    std::vector<std::string> Described() const {
+        std::vector<std::string> lines;
+        for (const Heard& heard : m_journal) {
+            const auto name = m_names.find(heard.listener);
+            lines.push_back((name != m_names.end() ? name->second : "?") + ":" +
+                            std::to_string(heard.event) + ":" + std::to_string(heard.value));
+        }
+        return lines;
+    }
+
     nimbo::test::TempDir m_appData;
     std::unique_ptr<CPluginApplication> m_app;
-    Journal m_journal;
+    nimbo::test::Journal m_journal;
+    std::map<const void*, std::string> m_names;
 };
 
 TEST_F(BackgroundManagerTest, WorkersExistOnlyBetweenInitAndExit) {
@@ -197,26 +141,39 @@ TEST_F(BackgroundManagerTest, MethodLookupKnowsOnlyTheListenerMethods) {
     }
 }
 
-TEST_F(BackgroundManagerTest, ATaskOnEitherWorkerReachesTheManagersListeners) {
+TEST_F(BackgroundManagerTest, ATaskOnEitherWorkerReachesTheManagersListenersOnTheUiThread) {
     nimbo::test::Watchdog wd(std::chrono::seconds(20), "worker results to listeners");
-    AppListener appListener(&m_journal);
-    NetworkListener networkListener(&m_journal);
+    TestAppListener appListener(&m_journal);
+    TestLoginListener loginListener(&m_journal);
+    TestNetworkListener networkListener(&m_journal);
+    Name(&appListener, "app");
+    Name(&loginListener, "login");
+    Name(&networkListener, "network");
     ASSERT_TRUE(Manager().Init());
-    ASSERT_EQ(Manager().AddListener(&appListener, nullptr), 0);
-    ASSERT_EQ(Manager().AddListener(&networkListener, nullptr), 0);
-    EXPECT_EQ(Manager().FindListener(&appListener), 1);
+    for (IPVCUnknown* listener :
+         std::initializer_list<IPVCUnknown*>{&appListener, &loginListener, &networkListener}) {
+        ASSERT_EQ(Manager().AddListener(listener, nullptr), 0);
+        EXPECT_EQ(Manager().FindListener(listener), 1);
+    }
 
-    Manager().GetAccountWorker()->Enqueue(std::make_unique<ReportingTask>(
-        std::make_unique<TASKINFO>(TASKINFO::kApplication, CPluginApplication::kRequestStart,
-                                   CPluginApplication::kEventInitEnd),
-        7));
-    Manager().GetSyncWorker()->Enqueue(std::make_unique<ReportingTask>(
-        std::make_unique<TASKINFO>(TASKINFO::kNetworkManager, CNetworkManager::kRequestUploadFile,
-                                   MethodId::NetworkManagerEvent::OnUploadFile_End),
-        9));
-    PumpUntil([&] { return m_journal.size() >= 2; });
-    std::sort(m_journal.begin(), m_journal.end());
-    EXPECT_EQ(m_journal, (Journal{"app:OnInit_End:7", "network:OnUploadFile_End:9"}));
+    const auto report = [](CWorkerThread* worker, const char16_t* target, int32_t request,
+                           int32_t event, intptr_t result) {
+        worker->Enqueue(std::make_unique<ReportingTask>(
+            std::make_unique<TASKINFO>(target, request, event), result));
+    };
+    report(Manager().GetAccountWorker(), TASKINFO::kApplication, CPluginApplication::kRequestStart,
+           CPluginApplication::kEventInitEnd, 7);
+    report(Manager().GetAccountWorker(), TASKINFO::kLoginManager,
+           CLoginManager::kRequestLoginAccount, MethodId::LoginManagerEvent::OnLogin_End, 8);
+    report(Manager().GetSyncWorker(), TASKINFO::kNetworkManager,
+           CNetworkManager::kRequestUploadFile, MethodId::NetworkManagerEvent::OnUploadFile_End, 9);
+    PumpUntil([&] { return m_journal.size() >= 3; });
+    std::vector<std::string> heard = Described();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"app:2001:7", "login:2000:8", "network:2004:9"}));
+    for (const Heard& entry : m_journal) {
+        EXPECT_EQ(entry.thread, GetCurrentThreadId());
+    }
 
     // Once the manager has stopped, its listeners no longer hear the other containers.
     Manager().Exit();
@@ -227,8 +184,10 @@ TEST_F(BackgroundManagerTest, ATaskOnEitherWorkerReachesTheManagersListeners) {
 
 TEST_F(BackgroundManagerTest, AFinishedTaskIsRaisedInTheContainerItNamesAndDeleted) {
     nimbo::test::Watchdog wd(std::chrono::seconds(20), "finished task routing");
-    AppListener appListener(&m_journal);
-    NetworkListener networkListener(&m_journal);
+    TestAppListener appListener(&m_journal);
+    TestNetworkListener networkListener(&m_journal);
+    Name(&appListener, "app");
+    Name(&networkListener, "network");
     ASSERT_TRUE(Manager().Init());
     Manager().AddListener(&appListener, nullptr);
     Manager().AddListener(&networkListener, nullptr);
@@ -240,10 +199,10 @@ TEST_F(BackgroundManagerTest, AFinishedTaskIsRaisedInTheContainerItNamesAndDelet
         std::u16string target;
         int32_t request;
         int32_t event;
-        Journal heard;
+        std::vector<std::string> heard;
     } cases[] = {
-        {TASKINFO::kApplication, kFileSync, kFileSyncChanged, {"app:OnFileSyncInfo_Changed:11"}},
-        {TASKINFO::kNetworkManager, kUpload, kUploadEnd, {"network:OnUploadFile_End:11"}},
+        {TASKINFO::kApplication, kFileSync, kFileSyncChanged, {"app:2005:11"}},
+        {TASKINFO::kNetworkManager, kUpload, kUploadEnd, {"network:2004:11"}},
         {u"cpluginapplication", kFileSync, kFileSyncChanged, {}},
         {u"", kFileSync, kFileSyncChanged, {}},
     };
@@ -253,7 +212,7 @@ TEST_F(BackgroundManagerTest, AFinishedTaskIsRaisedInTheContainerItNamesAndDelet
         bool deleted = false;
         auto* info = new TrackedTaskInfo(c.target, c.request, c.event, &deleted);
         SendMessageW(Manager().GetHwnd(), WM_TASK_DONE, reinterpret_cast<WPARAM>(info), 11);
-        EXPECT_EQ(m_journal, c.heard);
+        EXPECT_EQ(Described(), c.heard);
         EXPECT_TRUE(deleted);
     }
     Manager().Exit();
@@ -261,8 +220,13 @@ TEST_F(BackgroundManagerTest, AFinishedTaskIsRaisedInTheContainerItNamesAndDelet
 
 TEST_F(BackgroundManagerTest, NotificationsReachTheirReceiversInOrder) {
     nimbo::test::Watchdog wd(std::chrono::seconds(20), "notification routing");
-    AppListener appListener(&m_journal);
+    TestAppListener appListener(&m_journal);
     Receiver receiver(&m_journal);
+    Name(&appListener, "app");
+    Name(&receiver.login, "login");
+    Name(&receiver.cache, "cache");
+    Name(&receiver.api, "api");
+    Name(&receiver.sync, "sync");
     ASSERT_TRUE(Manager().Init());
     Manager().AddListener(&appListener, nullptr);
     Manager().SetNotificationReceiver(&receiver);
@@ -273,7 +237,7 @@ TEST_F(BackgroundManagerTest, NotificationsReachTheirReceiversInOrder) {
     const struct {
         int type;
         std::function<intptr_t()> data;
-        Journal heard;
+        std::vector<std::string> heard;
     } cases[] = {
         {500, [] { return 21; }, {"login:500:21"}},
         {503, [] { return 22; }, {"login:503:22"}},
@@ -281,12 +245,12 @@ TEST_F(BackgroundManagerTest, NotificationsReachTheirReceiversInOrder) {
         {505, [] { return 24; }, {"login:505:24"}},
         {506, [] { return 25; }, {"login:506:25"}},
         {507, [] { return 0; }, {"login:507:0"}},
-        {509, [] { return 26; }, {"login:509:26", "sync:refresh:1"}},
-        {510, [] { return 0; }, {"sync:refresh:0"}},
-        {501, [] { return 27; }, {"cache:server state:27", "app:OnServerStateInfo_Changed:0"}},
-        {501, [] { return 0; }, {"app:OnServerStateInfo_Changed:0"}},
-        {502, [] { return 28; }, {"app:OnFileSyncInfo_Changed:28"}},
-        {508, [&] { return text(u"http://head/1.png"); }, {"api:http://head/1.png:0"}},
+        {509, [] { return 26; }, {"login:509:26", "sync:510:1"}},
+        {510, [] { return 0; }, {"sync:510:0"}},
+        {501, [] { return 27; }, {"cache:501:27", "app:2004:0"}},
+        {501, [] { return 0; }, {"app:2004:0"}},
+        {502, [] { return 28; }, {"app:2005:28"}},
+        {508, [&] { return text(u"http://head/1.png"); }, {"api:508:0"}},
         {508, [&] { return text(u""); }, {}},
         {511, [] { return 29; }, {}},
     };
@@ -299,14 +263,17 @@ TEST_F(BackgroundManagerTest, NotificationsReachTheirReceiversInOrder) {
             return !PeekMessageW(&msg, Manager().GetHwnd(), WM_TASK_NOTIFY, WM_TASK_NOTIFY,
                                  PM_NOREMOVE);
         });
-        EXPECT_EQ(m_journal, c.heard);
+        EXPECT_EQ(Described(), c.heard);
     }
+    EXPECT_EQ(receiver.forwarded, std::vector<std::u16string>{u"http://head/1.png"});
     Manager().Exit();
 }
 
 TEST_F(BackgroundManagerTest, ResultsStillQueuedAtExitAreHandledNotDropped) {
     nimbo::test::Watchdog wd(std::chrono::seconds(20), "results at exit");
     Receiver receiver(&m_journal);
+    Name(&receiver.login, "login");
+    Name(&receiver.sync, "sync");
     ASSERT_TRUE(Manager().Init());
     Manager().SetNotificationReceiver(&receiver);
     bool deleted = false;
@@ -317,7 +284,7 @@ TEST_F(BackgroundManagerTest, ResultsStillQueuedAtExitAreHandledNotDropped) {
     ASSERT_TRUE(PostMessageW(Manager().GetHwnd(), WM_TASK_NOTIFY, 509, 31));
     Manager().Exit();
     EXPECT_TRUE(deleted);
-    EXPECT_EQ(m_journal, (Journal{"login:509:31", "sync:refresh:1"}));
+    EXPECT_EQ(Described(), (std::vector<std::string>{"login:509:31", "sync:510:1"}));
 }
 
 }  // namespace
