@@ -45,8 +45,6 @@ const char* ListenerRegistration::Describe(Outcome outcome) {
     switch (outcome) {
         case Outcome::kAdded:
             return "added";
-        case Outcome::kUnavailable:
-            return "not added: this plug-in's application does not offer its interfaces yet";
         case Outcome::kNoEntry:
             return "not added: the plug-in does not export PluginGetApplication";
         case Outcome::kNoApplication:

@@ -15,13 +15,8 @@ namespace nimbo::host {
 
 class ListenerRegistration {
 public:
-    // Whether the pointer PluginGetApplication writes is the application's IApplication
-    // interface. Until it is, calling through it would call arbitrary code: Add must not be used.
-    static constexpr bool kApplicationOffersInterfaces = false;
-
     enum class Outcome {
         kAdded,
-        kUnavailable,    // not tried: the plug-in's application does not offer its interfaces
         kNoEntry,        // the plug-in does not export PluginGetApplication
         kNoApplication,  // PluginGetApplication wrote a null pointer
         kNoInterface,    // the application refused "DAZUDIZIDO3VUR.IApplication"

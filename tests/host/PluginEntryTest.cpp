@@ -13,7 +13,6 @@
 #include "HostCall.h"
 #include "HostProcess.h"
 #include "HostSession.h"
-#include "ListenerRegistration.h"
 #include "NimboHost.h"
 #include "Watchdog.h"
 
@@ -196,9 +195,6 @@ TEST_F(PluginEntryTest, StopsOnSigterm) {
 }
 
 TEST_F(PluginEntryTest, PrintsTheApplicationEventsItsListenerHears) {
-    if (!ListenerRegistration::kApplicationOffersInterfaces) {
-        GTEST_SKIP() << "the plug-in's application does not offer its interfaces yet";
-    }
     nimbo::test::Watchdog watchdog(std::chrono::seconds(30), "nimbo-host run --seconds 0");
     HostProcess host(HostProgram(), RunArguments({"--seconds", "0"}), m_folder);
     ASSERT_TRUE(host.Started());

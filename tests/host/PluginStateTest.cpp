@@ -121,6 +121,10 @@ struct Sequence {
     std::vector<Step> steps;
 };
 
+void PrintTo(const Sequence& sequence, std::ostream* out) {
+    *out << sequence.name;
+}
+
 const Sequence kSequences[] = {
     // A second start pushes the account to the toolbar, finds the plug-in running and starts
     // nothing; the plug-in runs on with the same application.
@@ -277,6 +281,27 @@ TEST_F(PluginStateTest, CallbacksOutsideARunAnswerOneAndLogNothingAtThreshold2) 
     }
 }
 
+// The application PluginGetApplication makes after a stop is never started: a listener of it hears
+// only the greeting every new listener gets, neither a start nor an exit.
+TEST_F(PluginStateTest, ApplicationAfterAStopIsNeverStarted) {
+    static ApplicationListener listener;
+    listener.Reset(GetCurrentThreadId());
+    ASSERT_EQ(ExtInit(&m_host), 0);
+    ASSERT_EQ(Entries().stop(), 0);
+    ListenerRegistration registration;
+    ASSERT_EQ(registration.Add(Entries(), &listener, ApplicationListener::Module()),
+              ListenerRegistration::Outcome::kAdded);
+    EXPECT_EQ(Entries().start(), 0);
+    EXPECT_EQ(Entries().stop(), 0);
+    EXPECT_EQ(registration.Remove(), 0);
+
+    std::vector<std::string> names;
+    for (const ListenedEvent& event : listener.Events()) {
+        names.push_back(event.name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"OnInit_End"});
+}
+
 // An application made after a stop keeps its message window, whose procedure is the plug-in's,
 // until the thread ends; so releasing the plug-in must leave its code in place.
 TEST(PluginLibraryTest, LeavesThePluginMappedForItsWindows) {
@@ -295,9 +320,6 @@ TEST(PluginLibraryTest, LeavesThePluginMappedForItsWindows) {
 // A host's listener hears the start (at once when it is added) and the exit, on the
 // user-interface thread, and every reference the plug-in took on it is given back.
 TEST_F(PluginStateTest, ApplicationEventsReachTheHostsListenerOnTheUiThread) {
-    if (!ListenerRegistration::kApplicationOffersInterfaces) {
-        GTEST_SKIP() << "the plug-in's application does not offer its interfaces yet";
-    }
     // The stopped application keeps the listener's pointer for the rest of the process.
     static ApplicationListener listener;
     listener.Reset(GetCurrentThreadId());
