@@ -54,6 +54,9 @@ public:
     DovezIduve3::IOrbAccount* GetAccount(const std::u16string& userName, int accountType,
                                          bool create) const;
 
+    // The module's interface while started (for the migration's account list), else null; no
+    // reference is added.
+    DovezIduve3::IOrbLoginModule* GetLoginModule() const { return m_login; }
     bool IsInitialized() const { return m_initialized != 0; }
     HWND GetNotifyWindow() const { return m_msgWnd.GetHwnd(); }
 

@@ -1,6 +1,7 @@
 // The exported ANSI string encryption, EncryptStringA and DecryptStringA.
 #include "DovezIduve3/StringCipherExports.h"
 
+#include "ConfigFileManager.h"
 #include "Plugin.h"
 #include "PluginApplication.h"
 #include "Security/AccountStringCipher.h"
@@ -12,7 +13,9 @@ namespace {
 
 // The login manager's operations over the application's login data cache.
 CAccountStringCipher CipherOfApp() {
-    return CAccountStringCipher(GetApp()->GetDataCache());
+    return CAccountStringCipher(
+        GetApp()->GetDataCache(),
+        ConfigFileManager::Instance().Key(ConfigFileManager::SharedKey::Base64Alphabet));
 }
 
 int EncryptWithAccountKey(const char16_t* context, const char16_t* text, BSTR* out) {

@@ -144,6 +144,18 @@ TEST_F(OrbLoginAdapterTest, AccountObjectsAreFoundOrMadeOnRequest) {
     const Bstr zid(found->GetZid());
     EXPECT_EQ(std::u16string(zid.get()), u"4242");
     EXPECT_EQ(m_adapter.GetAccount(name, 2, false), nullptr) << "the type is part of the account";
+
+    DovezIduve3::IOrbLoginModule* module = m_adapter.GetLoginModule();
+    ASSERT_NE(module, nullptr);
+    const int32_t count = module->GetAccountCnt();
+    std::vector<DovezIduve3::IOrbAccount*> list(count);
+    ASSERT_EQ(module->GetAccount(list.data(), count), count);
+    int listed = 0;
+    for (DovezIduve3::IOrbAccount* entry : list) {
+        listed += entry == made.get() ? 1 : 0;
+        entry->Release();
+    }
+    EXPECT_EQ(listed, 1) << "the made account is in the module's list";
 }
 
 TEST_F(OrbLoginAdapterTest, MissingModuleFailsWithEFail) {
