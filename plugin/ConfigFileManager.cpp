@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <set>
 #include <string_view>
+
+#include "NimboPublisherKey.h"
 
 #include "common/PluginPaths.h"
 #include "nimbo/Profile.h"
@@ -169,8 +172,12 @@ constexpr Setting kServerSettings[] = {
 };
 static_assert(std::size(kServerSettings) == static_cast<size_t>(ConfigFileManager::Server::Count));
 
+// The public half of the key this build signs the sibling modules with.
+const std::u16string kBuildPublisherKey(std::begin(kNimboBuildPublisherKey),
+                                        std::end(kNimboBuildPublisherKey) - 1);
+
 // In the order of ConfigFileManager::SharedKey.
-constexpr Setting kKeySettings[] = {
+const Setting kKeySettings[] = {
     {kKeys, u"ApplicationKey", u"5d1f0a3c9e", IsLowerHexKey<10>},
     {kKeys, u"ReportKey", u"lanternfishwebkey7788aabbccddeef", IsAsciiKey<32>},
     {kKeys, u"UserCenterSalt", u"Kq7uXc2Lm9Pz4Rt8W", IsAsciiKey<17>},
@@ -179,7 +186,7 @@ constexpr Setting kKeySettings[] = {
     {kKeys, u"LegacyCookieXorKey", u"o3b", IsAsciiKey<3>},
     {kKeys, u"Base64Alphabet", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
      IsBase64Alphabet},
-    {kKeys, u"PublisherKey", u"", IsPublisherKey},
+    {kKeys, u"PublisherKey", kBuildPublisherKey.c_str(), IsPublisherKey},
 };
 static_assert(std::size(kKeySettings) == static_cast<size_t>(ConfigFileManager::SharedKey::Count));
 

@@ -23,8 +23,9 @@
 //              "lanternfishwebkey7788aabbccddeef"), UserCenterSalt (17 ASCII characters),
 //              NoticeSigningKey (32 lower-case hex digits), PushDigestPrefix (ASCII),
 //              LegacyCookieXorKey (3 ASCII characters), Base64Alphabet (64 distinct ASCII
-//              characters, no '='; the standard one), PublisherKey (64 hex digits of an Ed25519
-//              public key, or empty), SyncVtOffset (integer, 7)
+//              characters, no '='; the standard one), PublisherKey (64 hex digits of the Ed25519
+//              key module signatures are checked against, or empty for none; the build's own
+//              signing key), SyncVtOffset (integer, 7)
 //   [Network]  CaFile (empty: the system's store), AllowHttpFallback (0 or 1; 0),
 //              ConnectTimeoutMs=20000, SendTimeoutMs=40000, ReceiveTimeoutMs=40000,
 //              OpenUrlTimeoutMs=20000 (1 to 3,600,000)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "NimboPublisherKey.h"
 #include "TempDir.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
@@ -61,6 +62,7 @@ TEST_F(ConfigFileManagerTest, MissingFileGivesLoopbackAddressesAndTheDesignedVal
     EXPECT_EQ(config.Key(SharedKey::LegacyCookieXorKey).size(), 3u);
     EXPECT_EQ(config.Key(SharedKey::Base64Alphabet),
               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    EXPECT_EQ(config.Key(SharedKey::PublisherKey), kNimboBuildPublisherKey);
     EXPECT_EQ(config.TimeoutMs(Timeout::Connect), 20000);
     EXPECT_EQ(config.TimeoutMs(Timeout::Send), 40000);
     EXPECT_EQ(config.TimeoutMs(Timeout::Receive), 40000);
