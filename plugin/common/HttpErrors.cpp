@@ -11,10 +11,11 @@ DWORD CertificateError(CURL* handle) {
     if (handle != nullptr) {
         curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     }
-    // libcurl checks the name itself, after a chain that verified: a refusal with a good chain
-    // is a name that does not match.
+    // libcurl checks the name itself, after a chain that verified, and leaves "unspecified"
+    // (or nothing) as the result of a name that does not match.
     switch (verifyResult) {
         case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
             return ERROR_INTERNET_SEC_CERT_CN_INVALID;

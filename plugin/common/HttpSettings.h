@@ -17,6 +17,6 @@ struct HttpSettings {
     std::u16string probeUrl = u"http://127.0.0.1:8080/proxyerr.php";
     bool allowHttpFallback = false;
 
-    // The values of the plug-in's configuration.
+    // The values of the plug-in's configuration ("nimbo-config.ini"), read at each call.
     static HttpSettings FromConfiguration();
 };

@@ -14,6 +14,7 @@
 #include "support/DiagLog.h"
 
 using namespace std::chrono_literals;
+using nimbo::test::Answering;
 using nimbo::test::HttpAnswer;
 using nimbo::test::LoopbackConnection;
 using nimbo::test::LoopbackServer;
@@ -23,29 +24,6 @@ using nimbo::test::TestSettings;
 using nimbo::test::Watchdog;
 
 namespace {
-
-LoopbackServer::Handler Answering(std::string answer) {
-    return [answer = std::move(answer)](LoopbackConnection& connection) {
-        std::string request;
-        if (connection.ReadRequest(request)) {
-            connection.Send(answer);
-        }
-    };
-}
-
-// The diagnostic log of a fresh application-data folder, at a chosen threshold.
-class DiagLogFixture : public ::testing::Test {
-protected:
-    void EnableDiagLog(int level) {
-        ::setenv("NIMBO_APPDATA", m_appData.Str().c_str(), 1);
-        CDiagLog::Init(level);
-    }
-    std::string DiagLines() const {
-        return ReadFileBytes(std::filesystem::path(CDiagLog::GetPath()));
-    }
-
-    TempDir m_appData;
-};
 
 OpenUrlRequest Request(const std::string& url) {
     OpenUrlRequest request;
@@ -135,7 +113,13 @@ TEST(OpenUrlTest, EmptyUrlDoesNothing) {
     EXPECT_FALSE(OpenUrl(request, TestSettings()));
 }
 
-class OpenUrlFailureTest : public DiagLogFixture {};
+class OpenUrlFailureTest : public ::testing::Test {
+protected:
+    void EnableDiagLog(int level) { m_diagLog.Enable(level); }
+    std::string DiagLines() const { return m_diagLog.Lines(); }
+
+    nimbo::test::DiagLogFolder m_diagLog;
+};
 
 TEST_F(OpenUrlFailureTest, StatusOtherThan200IsLogged) {
     Watchdog watchdog(20s, "open url 404");

@@ -2,15 +2,19 @@
 // lines a test caused, and settings short enough for tests that wait on time-outs.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "LoopbackServer.h"
 #include "TempDir.h"
 #include "common/HttpExpTransferEx.h"
 #include "common/HttpSettings.h"
 #include "common/HttpTransferEx.h"
 #include "support/DailyLog.h"
+#include "support/DiagLog.h"
 
 namespace nimbo::test {
 
@@ -48,6 +52,16 @@ inline void RecordExpTransfer(int* code, const char* data, int length, void* use
     RecordCall(static_cast<CallbackRecord*>(user), *code, data, length, transfer);
 }
 
+// A handler that answers every request with answer.
+inline LoopbackServer::Handler Answering(std::string answer) {
+    return [answer = std::move(answer)](LoopbackConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) {
+            connection.Send(answer);
+        }
+    };
+}
+
 // Settings for tests: the server's probe address, and time-outs that end a stall in a second.
 inline HttpSettings TestSettings(const std::string& probeUrl = "http://127.0.0.1:9/proxyerr.php") {
     HttpSettings settings;
@@ -58,6 +72,19 @@ inline HttpSettings TestSettings(const std::string& probeUrl = "http://127.0.0.1
     settings.probeUrl = std::u16string(probeUrl.begin(), probeUrl.end());
     return settings;
 }
+
+// The diagnostic log, written into an application-data folder of its own.
+class DiagLogFolder {
+public:
+    void Enable(int level) {
+        ::setenv("NIMBO_APPDATA", m_appData.Str().c_str(), 1);
+        CDiagLog::Init(level);
+    }
+    std::string Lines() const { return ReadFileBytes(std::filesystem::path(CDiagLog::GetPath())); }
+
+private:
+    TempDir m_appData;
+};
 
 // The daily log lines written since construction, in plain text. Opens the log in a folder of
 // its own when nothing opened it yet in this process.

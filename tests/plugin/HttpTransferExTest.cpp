@@ -20,6 +20,7 @@
 #include "common/HttpExpTransferEx.h"
 
 using namespace std::chrono_literals;
+using nimbo::test::Answering;
 using nimbo::test::CallbackRecord;
 using nimbo::test::DailyLogWatch;
 using nimbo::test::HttpAnswer;
@@ -57,16 +58,6 @@ constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.
 
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
-}
-
-// Answers every request with status 200 and body.
-LoopbackServer::Handler Answering(std::string answer) {
-    return [answer = std::move(answer)](LoopbackConnection& connection) {
-        std::string request;
-        if (connection.ReadRequest(request)) {
-            connection.Send(answer);
-        }
-    };
 }
 
 // The boundary token of a request's Content-Type, and the Unix time it carries.
