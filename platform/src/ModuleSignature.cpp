@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kPublicKeyBytes = 32;
 constexpr size_t kSignatureBytes = 64;
+constexpr std::streamoff kMaxSignatureFileBytes = 4096;
 // Modules are a few megabytes; anything far larger is not one of ours.
 constexpr std::streamoff kMaxModuleBytes = std::streamoff{512} << 20;
 
@@ -93,7 +94,8 @@ LONG Check(const std::string& path, std::string_view publisherKeyHex) {
     if (!publicKey) {
         return TRUST_E_SUBJECT_NOT_TRUSTED;
     }
-    const auto signature = ReadWholeFile(path + ".sig", kSignatureBytes);
+    // A file of another size is a signature that does not verify, not a missing one.
+    const auto signature = ReadWholeFile(path + ".sig", kMaxSignatureFileBytes);
     if (!signature) {
         return TRUST_E_NOSIGNATURE;
     }

@@ -58,8 +58,12 @@ size_t SizeOf(const DATA_BLOB* blob) {
     return blob != nullptr && blob->pbData != nullptr ? blob->cbData : 0;
 }
 
+// OpenSSL takes lengths as int; larger data is refused rather than cut.
+constexpr DWORD kMaxBlobBytes = 0x7FFF0000;
+
 bool IsValidBlob(const DATA_BLOB* blob) {
-    return blob != nullptr && (blob->cbData == 0 || blob->pbData != nullptr);
+    return blob != nullptr && (blob->cbData == 0 || blob->pbData != nullptr) &&
+           blob->cbData <= kMaxBlobBytes;
 }
 
 void PutLength(Bytes& out, uint32_t length) {
