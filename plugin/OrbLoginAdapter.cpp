@@ -5,7 +5,6 @@
 
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
-#include "NimboPublisherKey.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Module.h"
 #include "nimbo/ModuleSignature.h"
@@ -39,12 +38,8 @@ COrbLoginAdapter::COrbLoginAdapter(CDataCacheInfo& cache, IListener* listener)
 
 COrbLoginAdapter::Settings COrbLoginAdapter::DefaultSettings() {
     const ConfigFileManager& config = ConfigFileManager::Instance();
-    std::string publisherKey = config.Key(ConfigFileManager::SharedKey::PublisherKey);
-    if (publisherKey.empty()) {
-        publisherKey = kNimboBuildPublisherKey;
-    }
     return Settings{nimbo::GetModuleFolder(CPluginPaths::OwnModule()) + u"/" + kModuleName,
-                    publisherKey,
+                    config.Key(ConfigFileManager::SharedKey::PublisherKey),
                     nimbo::Utf8ToWide(config.Key(ConfigFileManager::SharedKey::ApplicationKey))};
 }
 

@@ -39,8 +39,8 @@ public:
     COrbLoginAdapter(const COrbLoginAdapter&) = delete;
     COrbLoginAdapter& operator=(const COrbLoginAdapter&) = delete;
 
-    // The module beside the plug-in, the configured publisher key (the build's test publisher
-    // when none is configured) and the configured application key.
+    // The module beside the plug-in, and the configured publisher and application keys (an empty
+    // publisher key lets no module load).
     static Settings DefaultSettings();
 
     void Init();

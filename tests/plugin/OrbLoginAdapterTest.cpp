@@ -253,7 +253,7 @@ TEST_F(OrbLoginAdapterTest, OtherLoginNoticesAndHeadPictureNoticesCheckThePictur
 TEST(OrbLoginAdapterSettingsTest, DefaultsNameTheModuleBesideThePluginAndTheBuildKey) {
     const COrbLoginAdapter::Settings settings = COrbLoginAdapter::DefaultSettings();
     EXPECT_TRUE(settings.modulePath.ends_with(u"/OrbLogin.so"));
-    EXPECT_EQ(settings.publisherKey, kNimboBuildPublisherKey) << "no key is configured";
+    EXPECT_EQ(settings.publisherKey, kNimboBuildPublisherKey) << "the default key";
     EXPECT_FALSE(settings.applicationKey.empty());
 }
 
