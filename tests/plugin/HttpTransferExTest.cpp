@@ -618,3 +618,30 @@ TEST(HttpTransferProxyTest, ProxyFromTheEnvironmentCarriesTheRequest) {
     EXPECT_TRUE(proxy.Requests()[0].starts_with("GET http://sync.nimbo.invalid/x?y=1 HTTP/1.0\r\n"))
         << proxy.Requests()[0];
 }
+
+// A proxy that refuses to open a tunnel for HTTPS answers the same way as a 407 from the server.
+TEST(HttpTransferProxyTest, RefusedTunnelGetsTheProbeAndOneRetry) {
+    Watchdog watchdog(20s, "refused tunnel");
+    std::atomic<int> tunnels{0};
+    LoopbackServer proxy([&](LoopbackConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) {
+            return;
+        }
+        if (request.starts_with("CONNECT ")) {
+            ++tunnels;
+            connection.Send(
+                "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                "realm=\"p\"\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            connection.Send(HttpAnswer(200, ""));
+        }
+    });
+    ::setenv("https_proxy", proxy.Url("").c_str(), 1);
+    const RunResult result = RunTransfer("https://sync.nimbo.invalid/upload.php",
+                                         TestSettings(proxy.Url("/proxyerr.php")));
+    ::unsetenv("https_proxy");
+    EXPECT_EQ(result.record.calls, 1);
+    EXPECT_EQ(result.record.code, 407);
+    EXPECT_EQ(tunnels.load(), 2);
+}
