@@ -108,11 +108,7 @@ CHttpTransferBase::Result CHttpTransferBase::RunTransfer(const Style& style) {
 CHttpTransferBase::Result CHttpTransferBase::RunAttempt(CURL* handle, const HttpUrl& url,
                                                         bool retry, const Style& style) {
     Result result;
-    const int idleMs = std::max(m_settings.sendTimeoutMs, m_settings.receiveTimeoutMs);
-    if (!url.IsHttp() || url.host.empty() || !SetConnectionOptions(handle, url, m_settings) ||
-        !SetConnectTimeout(handle, m_settings.connectTimeoutMs) ||
-        !SetIdleTimeout(handle, idleMs) ||
-        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, retry ? 1L : 0L) != CURLE_OK) {
+    if (!Connect(handle, url, retry)) {
         result.outcome = Outcome::NoConnection;
         return result;
     }
@@ -124,13 +120,10 @@ CHttpTransferBase::Result CHttpTransferBase::RunAttempt(CURL* handle, const Http
         return result;
     }
     std::string body = post ? BuildBody(token) : std::string();
-    if (post && (curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK ||
-                 curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                                  static_cast<curl_off_t>(body.size())) != CURLE_OK)) {
+    if (!SetBody(handle, post, body)) {
         result.outcome = Outcome::NoRequest;
         return result;
     }
-
     CHttpExchange::Options options;
     options.bodyLimit = kLargestAnswer;
     options.stopFlag = &m_stop;
@@ -140,39 +133,42 @@ CHttpTransferBase::Result CHttpTransferBase::RunAttempt(CURL* handle, const Http
     if (style.keepRaw) {
         result.requestBody = std::move(body);
     }
+    ReadAnswer(handle, exchange, performed, style, result);
+    return result;
+}
 
+// On libcurl the connection is made when the request is sent; here it is only described.
+bool CHttpTransferBase::Connect(CURL* handle, const HttpUrl& url, bool fresh) const {
+    return url.IsHttp() && !url.host.empty() && SetConnectionOptions(handle, url, m_settings) &&
+           SetConnectTimeout(handle, m_settings.connectTimeoutMs) &&
+           SetIdleTimeout(handle,
+                          std::max(m_settings.sendTimeoutMs, m_settings.receiveTimeoutMs)) &&
+           curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) == CURLE_OK;
+}
+
+void CHttpTransferBase::ReadAnswer(CURL* handle, CHttpExchange& exchange, CURLcode performed,
+                                   const Style& style, Result& result) {
     if (IsStopped() || exchange.Stopped()) {
-        return result;  // SendFailed: abandoned, or the answer passed the size limit
+        return;  // SendFailed: abandoned, or the answer passed the size limit
     }
     if (!exchange.HasAnswer()) {
-        if (exchange.ProxyRefusal() != 0) {
-            result.outcome = Outcome::Status;
-            result.status = exchange.ProxyRefusal();
-        } else if (exchange.StatusUnreadable()) {
-            CDailyLog::Instance().Write(u"%s::HttpThreadProc HttpQueryInfo Failed, GetLastError=%d",
-                                        style.className, ERROR_HTTP_INVALID_SERVER_RESPONSE);
-            result.outcome = Outcome::Status;
-        } else {
-            CDailyLog::Instance().Write(u"HttpSendRequest failed, GetLastError = %d",
-                                        HttpSystemError(performed, handle));
-        }
-        return result;
+        ReadMissingAnswer(handle, exchange, performed, style, result);
+        return;
     }
     result.status = exchange.Status();
     if (result.status != 200) {
         result.outcome = Outcome::Status;
-        return result;
+        return;
     }
     CaptureHeaders(exchange);
-    if (performed != CURLE_OK) {
-        // A connection that fails after every announced byte has still delivered the answer.
-        const long long announced = exchange.ContentLength();
-        if (announced < 0 || exchange.Body().size() != static_cast<size_t>(announced)) {
-            CDailyLog::Instance().Write(u"%s:: InternetReadFile failed GetLastError = %d",
-                                        style.className, HttpSystemError(performed, handle));
-            result.outcome = Outcome::ReadFailed;
-            return result;
-        }
+    // A connection that fails after every announced byte has still delivered the answer.
+    const long long announced = exchange.ContentLength();
+    if (performed != CURLE_OK &&
+        (announced < 0 || exchange.Body().size() != static_cast<size_t>(announced))) {
+        CDailyLog::Instance().Write(u"%s:: InternetReadFile failed GetLastError = %d",
+                                    style.className, HttpSystemError(performed, handle));
+        result.outcome = Outcome::ReadFailed;
+        return;
     }
     result.outcome = Outcome::Success;
     result.body = std::move(exchange.Body());
@@ -180,7 +176,24 @@ CHttpTransferBase::Result CHttpTransferBase::RunAttempt(CURL* handle, const Http
         result.requestHeaders = exchange.RawRequestHeaders().substr(0, kLongestRawHeaders);
         result.responseHeaders = exchange.RawResponseHeaders().substr(0, kLongestRawHeaders);
     }
-    return result;
+}
+
+// No final answer: a proxy's refusal counts as its status, an answer without a status line as
+// status 0, anything else is a failed send.
+void CHttpTransferBase::ReadMissingAnswer(CURL* handle, const CHttpExchange& exchange,
+                                          CURLcode performed, const Style& style,
+                                          Result& result) const {
+    if (exchange.ProxyRefusal() != 0) {
+        result.outcome = Outcome::Status;
+        result.status = exchange.ProxyRefusal();
+    } else if (exchange.StatusUnreadable()) {
+        CDailyLog::Instance().Write(u"%s::HttpThreadProc HttpQueryInfo Failed, GetLastError=%d",
+                                    style.className, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        result.outcome = Outcome::Status;
+    } else {
+        CDailyLog::Instance().Write(u"HttpSendRequest failed, GetLastError = %d",
+                                    HttpSystemError(performed, handle));
+    }
 }
 
 // The verb and version, and the headers every transfer sends, GET included; libcurl's own
@@ -197,6 +210,13 @@ bool CHttpTransferBase::OpenRequest(CURL* handle, bool post, const std::string& 
                           kContentTypeDashes + token) &&
            headers.Append("Expect:") &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK;
+}
+
+// libcurl sends the body from where it lies, without a copy.
+bool CHttpTransferBase::SetBody(CURL* handle, bool post, const std::string& body) {
+    return !post || (curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                                      static_cast<curl_off_t>(body.size())) == CURLE_OK);
 }
 
 std::string CHttpTransferBase::BuildBody(const std::string& token) const {

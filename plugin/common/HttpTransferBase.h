@@ -95,8 +95,14 @@ protected:
 
 private:
     Result RunAttempt(CURL* handle, const HttpUrl& url, bool retry, const Style& style);
+    bool Connect(CURL* handle, const HttpUrl& url, bool fresh) const;
     bool OpenRequest(CURL* handle, bool post, const std::string& token,
                      CCurlHeaderList& headers) const;
+    static bool SetBody(CURL* handle, bool post, const std::string& body);
+    void ReadAnswer(CURL* handle, CHttpExchange& exchange, CURLcode performed, const Style& style,
+                    Result& result);
+    void ReadMissingAnswer(CURL* handle, const CHttpExchange& exchange, CURLcode performed,
+                           const Style& style, Result& result) const;
     std::string BuildBody(const std::string& token) const;
     void CaptureHeaders(const CHttpExchange& exchange);
 
