@@ -32,7 +32,8 @@ public:
     bool Start();
     // Ends the loop after the task it runs, waiting at most timeout milliseconds (INFINITE: no
     // limit). A thread cannot be killed: one that has not ended in time is left to finish on its
-    // own and Stop reports false; the worker must then outlive it (its owner keeps or leaks it).
+    // own and Stop reports false. The worker must outlive that thread: its owner keeps it (or
+    // leaks it); destroying it blocks until the thread has ended.
     bool Stop(DWORD timeout);
 
     // Appends the task to the queue; callable from any thread.
