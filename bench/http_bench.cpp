@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LoopbackServer.h"
 #include "common/HttpTransferEx.h"
@@ -44,6 +45,7 @@ LoopbackServer& Server() {
             connection.Send(RequestTarget(request) == "/download" ? download : uploaded);
         }
     });
+    server.KeepRequests(false);
     return server;
 }
 
@@ -165,12 +167,28 @@ void BM_DownloadBareCurl(benchmark::State& state) {
     Finish(state, ok);
 }
 
-// Each pair runs side by side, in alternation, so that both see the same machine load.
-BENCHMARK(BM_UploadBareCurl)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_UploadEngine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DownloadBareCurl)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DownloadEngine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each side runs in repetitions that the main below interleaves at random, so that both sides of
+// a pair see the same machine load; compare the medians.
+BENCHMARK(BM_UploadBareCurl)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_UploadEngine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DownloadBareCurl)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DownloadEngine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Defaults that the command line may override.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=12";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

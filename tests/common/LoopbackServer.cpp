@@ -118,7 +118,7 @@ bool LoopbackConnection::WaitReadable(Clock::time_point deadline) {
 }
 
 bool LoopbackConnection::Receive(Clock::time_point deadline) {
-    char buffer[65536];
+    char buffer[256 * 1024];
     for (;;) {
         if (m_ssl) {
             const int got = SSL_read(m_ssl.get(), buffer, sizeof(buffer));
@@ -253,6 +253,9 @@ std::vector<std::string> LoopbackServer::Requests() const {
 }
 
 void LoopbackServer::Record(const std::string& request) {
+    if (!m_keepRequests) {
+        return;
+    }
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
 }

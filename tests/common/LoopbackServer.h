@@ -101,6 +101,8 @@ public:
     int Connections() const { return m_connections.load(); }
     // Every request a handler read, in the order they were read.
     std::vector<std::string> Requests() const;
+    // Off, requests are not kept (a benchmark sends thousands of large ones).
+    void KeepRequests(bool keep) { m_keepRequests = keep; }
     // Ends every wait and joins every thread; the destructor calls it.
     void Stop();
 
@@ -118,6 +120,7 @@ private:
     UniqueFd m_stopWrite;
     uint16_t m_port = 0;
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_keepRequests{true};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::vector<std::thread> m_workers;
