@@ -62,6 +62,10 @@ struct RoundTripCase {
     std::string readBack;  // the bytes SHGetValueW hands out
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RegistryRoundTripTest : public RegistryTest,
                               public ::testing::WithParamInterface<RoundTripCase> {};
 

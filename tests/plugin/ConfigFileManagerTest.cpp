@@ -113,6 +113,10 @@ struct MalformedCase {
     const char* value;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConfigMalformedTest : public ConfigFileManagerTest,
                             public ::testing::WithParamInterface<MalformedCase> {};
 
