@@ -236,8 +236,8 @@ int ToInt(const std::u16string& text) {
     return value;
 }
 
-template <typename Values>
-size_t IndexOf(Values key) {
+template <typename Enum>
+size_t IndexOf(Enum key) {
     return static_cast<size_t>(key);
 }
 

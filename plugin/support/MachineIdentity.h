@@ -71,7 +71,7 @@ private:
     KeptText<std::string> m_adapterAddress;
 };
 
-// The process's values under their designed names.
+// The process's values, for the request builders.
 std::u16string GetMachineId();
 std::u16string GetHardwareId();
 std::string GetMachineKey();

@@ -40,7 +40,7 @@ std::string Utf8(const std::u16string& text) {
 
 }  // namespace
 
-TEST_F(ConfigFileManagerTest, MissingFileGivesLoopbackAddressesAndTheDesignedValues) {
+TEST_F(ConfigFileManagerTest, MissingFileGivesLoopbackAddressesAndTheBuiltInValues) {
     const ConfigFileManager config(nimbo::Utf8ToWide(File().string()));
 
     // Where a password, a digest or a cookie travels the default is HTTPS.
