@@ -5,12 +5,14 @@
 #include <mutex>
 #include <new>
 
+#include "ConfigFileManager.h"
 #include "PluginApplication.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Process.h"
 #include "nimbo/Strings.h"
 #include "support/DailyLog.h"
 #include "support/DiagLog.h"
+#include "support/StatStore.h"
 
 using namespace DovezIduve3;
 
@@ -61,6 +63,8 @@ int32_t CPlugin::ExtInit(INimboHost* host, int32_t pluginId) {
     std::filesystem::create_directories(std::filesystem::path(CPluginPaths::DailyLogBase()),
                                         ignored);
     CDailyLog::Instance().Open(CPluginPaths::DailyLogBase(), true);
+    CStatStore::First().SetFile(CPluginPaths::StatisticsFile(0));
+    CStatStore::Second().SetFile(CPluginPaths::StatisticsFile(1));
 
     RegisterItemMsgCallbacks();
     CDailyLog::Instance().Write(u"RizarArizu Ext_Init done.");
@@ -99,6 +103,8 @@ int CPlugin::SetSite(bool start) {
         return 0;
     }
     CDiagLog::Init(2);
+    // Read the configuration once the log can report a malformed value.
+    ConfigFileManager::Instance();
     CPluginApplication* app = GetApp();
     if (app == nullptr) {
         DIAG_LOG(2, u"CPlugin::SetSite失败，GetApp为NULL！");

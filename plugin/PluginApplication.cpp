@@ -1,29 +1,21 @@
 #include "PluginApplication.h"
 
-#include <chrono>
-#include <cstdlib>
-
 #include "EventRoutes.h"
 #include "Plugin.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Message.h"
 #include "nimbo/Profile.h"
 #include "nimbo/Strings.h"
+#include "support/DailyReport.h"
 #include "support/DiagLog.h"
+#include "support/ExitStatistics.h"
+#include "support/MachineIdentity.h"
 #include "ui/Gl.h"
 
 namespace {
 
 using namespace DovezIduve3;
 namespace Id = DovezIduve3::MethodId::Application;
-
-constexpr long long kOneDay = 86400;
-constexpr long long kOneWeek = 604800;
-
-long long NowSeconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
 
 using AppEvent = EventRoute<IApplicationEvent>;
 
@@ -178,7 +170,7 @@ void CPluginApplication::Exit() {
     if (m_started == 0) {
         return;
     }
-    CollectExitStatistics();
+    RecordExitStatistics();
     RaiseEvent(kRequestExit, kEventExitBegin, 0);
     RaiseEvent(kRequestExit, kEventExitEnd, 1);
 
@@ -197,39 +189,24 @@ void CPluginApplication::Exit() {
     m_started = 0;
 }
 
-void CPluginApplication::CollectExitStatistics() {
+void CPluginApplication::RecordExitStatistics() {
     const CDataCacheInfo::AccountState account = m_dataCache.GetAccountState();
-    const bool loggedIn = account.loginStatus == 2;
-    m_exitStatistics[0] = DaysSinceLastLogin();
-    m_exitStatistics[1] = !loggedIn                  ? 0
-                          : account.accountType == 2 ? 2
-                          : account.accountType == 5 ? 4
-                                                     : 1;
-    m_exitStatistics[2] = loggedIn ? (account.isAuto != 0 ? 1 : 2) : 0;
-    // Without an account there is no settings file to read; the setting's default is 0.
-    m_exitStatistics[3] =
-        account.appUserDataPath.empty()
-            ? 0
-            : static_cast<int>(GetPrivateProfileIntW(
-                  u"FAV", u"SyncLoginWeb", 0, (account.appUserDataPath + u"nimbo.ini").c_str()));
+    // Logged out, the account's data folder is the shared "data/" folder.
+    const std::u16string accountFolder =
+        account.appUserDataPath.empty() ? CPluginPaths::DataSubFolder() : account.appUserDataPath;
+    CExitStatistics::Record({m_loginManager.IsLoginedImpl() != 0, account.loginStatus,
+                             account.accountType, account.isAuto != 0},
+                            accountFolder);
 }
 
-// 0 while logged in; 1 within a day of the last login, 2 within a week, 3 beyond; 4 when the
-// stored time is missing, not positive or not in the past.
-int CPluginApplication::DaysSinceLastLogin() const {
-    if (m_loginManager.IsLoginedImpl() != 0) {
-        return 0;
+// The host's version goes into the start-up reports: until it can be read, the timer fires again.
+void CPluginApplication::SendStartupReports() {
+    const std::u16string hostVersion = CPluginPaths::HostVersion();
+    if (hostVersion.empty()) {
+        return;
     }
-    char16_t stored[64] = {};
-    GetPrivateProfileStringW(u"General", u"LastLoginTime2", u"0", stored, 64,
-                             CPluginPaths::LoginIni().c_str());
-    const long long last = std::strtoll(nimbo::WideToUtf8(stored).c_str(), nullptr, 10);
-    const long long now = NowSeconds();
-    if (last <= 0 || last >= now) {
-        return 4;
-    }
-    const long long elapsed = now - last;
-    return elapsed <= kOneDay ? 1 : elapsed <= kOneWeek ? 2 : 3;
+    KillTimer(m_msgWnd.GetHwnd(), kTimerStartupReport);
+    CDailyReport::SendStartupReports(hostVersion, CPluginPaths::OwnVersion(), GetMachineId());
 }
 
 void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState&) {}
@@ -255,10 +232,7 @@ void CPluginApplication::OnTimer(UINT_PTR id) {
             m_loginManager.CheckPendingLogout();
             break;
         case kTimerStartupReport:
-            // The host's version goes into the start-up reports: wait until it can be read.
-            if (!CPluginPaths::HostVersion().empty()) {
-                KillTimer(m_msgWnd.GetHwnd(), kTimerStartupReport);
-            }
+            SendStartupReports();
             break;
         case kTimerLoginReminder:
             KillTimer(m_msgWnd.GetHwnd(), kTimerLoginReminder);

@@ -6,7 +6,6 @@
 // its components') on that thread.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -119,9 +118,6 @@ public:
     // Hands the host the account picture of the cached account.
     void PushAccountPicture(const CDataCacheInfo::AccountState& account);
 
-    // The four exit statistics items, as the last Exit computed them.
-    const std::array<int, 4>& GetExitStatistics() const { return m_exitStatistics; }
-
     // Makes start-up step `step` (1 to 9) report a failure, so tests can see a failing start.
     void FailStartStepForTesting(int step) { m_failingStep = step; }
 
@@ -135,8 +131,8 @@ private:
     void OnTimer(UINT_PTR id);
     int InitComponents();
     bool StepFails(int step, bool failed) const;
-    void CollectExitStatistics();
-    int DaysSinceLastLogin() const;
+    void RecordExitStatistics();
+    void SendStartupReports();
 
     CMsgWnd m_msgWnd;
     // The window as other threads see it: set once created, cleared before it is destroyed.
@@ -158,5 +154,4 @@ private:
     int m_started = 0;
 
     int m_failingStep = 0;
-    std::array<int, 4> m_exitStatistics{};
 };

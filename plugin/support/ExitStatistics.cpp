@@ -54,7 +54,7 @@ void CExitStatistics::Record(CStatStore& store, const Account& account,
                                                                settingsIni.c_str())));
 }
 
-void CExitStatistics::Record(const Account& account) {
-    Record(CStatStore::First(), account, CPluginPaths::LoginIni(),
-           CPluginPaths::DataFolder() + u"nimbo.ini", CUnixTime::Now());
+void CExitStatistics::Record(const Account& account, const std::u16string& accountDataFolder) {
+    Record(CStatStore::First(), account, CPluginPaths::LoginIni(), accountDataFolder + u"nimbo.ini",
+           CUnixTime::Now());
 }

@@ -29,7 +29,7 @@ public:
     // SyncLoginWeb of settingsIni.
     static void Record(CStatStore& store, const Account& account, const std::u16string& loginIni,
                        const std::u16string& settingsIni, long long now);
-    // The same for the process: the first store, the data folder's login.ini and nimbo.ini, the
-    // current time.
-    static void Record(const Account& account);
+    // The same for the process: the first store, the data folder's login.ini, the nimbo.ini of
+    // the account's data folder, the current time.
+    static void Record(const Account& account, const std::u16string& accountDataFolder);
 };

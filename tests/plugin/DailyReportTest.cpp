@@ -1,7 +1,9 @@
 #include "support/DailyReport.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include <set>
 
 #include <chrono>
 #include <mutex>
@@ -172,12 +174,16 @@ TEST_F(DailyReportTest, StartupReportsOfBothStoresReachTheStatisticsServerOncePe
         CStatStore::Second().WaitForReport();
     }
 
+    // Each store reports on its own thread, so the two requests may arrive in either order.
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
+    std::set<std::string> targets;
+    for (const std::string& request : requests) {
+        EXPECT_TRUE(request.starts_with("GET ")) << request;
+        targets.insert(nimbo::test::RequestTarget(request));
+    }
     const std::string query = "&sever=9.1.0.1008&appver=3.1.0.12&mid=MID7&";
-    EXPECT_EQ(nimbo::test::RequestTarget(requests[0]),
-              "/q.html?name=doveziduve3" + query + CountersText(2, 1));
-    EXPECT_EQ(nimbo::test::RequestTarget(requests[1]),
-              "/q.html?name=doveziduve3b" + query + CountersText(0, 3));
-    EXPECT_TRUE(requests[0].starts_with("GET ")) << requests[0];
+    EXPECT_EQ(targets,
+              (std::set<std::string>{"/q.html?name=doveziduve3" + query + CountersText(2, 1),
+                                     "/q.html?name=doveziduve3b" + query + CountersText(0, 3)}));
 }
