@@ -1,7 +1,6 @@
 #include "common/PluginPaths.h"
 
-#include <mutex>
-
+#include "common/KeptText.h"
 #include "nimbo/Module.h"
 #include "nimbo/Paths.h"
 
@@ -16,23 +15,6 @@ std::u16string ModulePath(HMODULE module) {
     const DWORD length = GetModuleFileNameW(module, buffer, 4096);
     return std::u16string(buffer, length);
 }
-
-// A value kept once it is known; until then asked again at each call.
-class CachedText {
-public:
-    template <typename Compute>
-    std::u16string Get(Compute compute) {
-        std::lock_guard lock(m_mutex);
-        if (m_value.empty()) {
-            m_value = compute();
-        }
-        return m_value;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::u16string m_value;
-};
 
 }  // namespace
 
@@ -75,12 +57,12 @@ const std::u16string& CPluginPaths::HostBaseName() {
 }
 
 std::u16string CPluginPaths::HostVersion() {
-    static CachedText version;
+    static CKeptText<std::u16string> version;
     return version.Get([] { return VersionOfFile(ModulePath(nullptr)); });
 }
 
 std::u16string CPluginPaths::OwnVersion() {
-    static CachedText version;
+    static CKeptText<std::u16string> version;
     return version.Get([] { return VersionOfFile(ModulePath(OwnModule())); });
 }
 

@@ -7,8 +7,9 @@
 // callers get a complete value. Never fails; callable from any thread.
 #pragma once
 
-#include <mutex>
 #include <string>
+
+#include "common/KeptText.h"
 
 class CMachineIdentity {
 public:
@@ -43,32 +44,14 @@ public:
     std::string GetDiskSerialText();
 
 private:
-    // A text kept once it is not empty; its computation runs under the lock.
-    template <typename Text>
-    class KeptText {
-    public:
-        template <typename Compute>
-        Text Get(Compute compute) {
-            std::lock_guard lock(m_mutex);
-            if (m_value.empty()) {
-                m_value = compute();
-            }
-            return m_value;
-        }
-
-    private:
-        std::mutex m_mutex;
-        Text m_value;
-    };
-
     std::u16string ReadMachineId() const;
     std::string ReadMachineKey();
 
     std::string m_systemRoot;
-    KeptText<std::u16string> m_machineId;
-    KeptText<std::u16string> m_hardwareId;
-    KeptText<std::string> m_machineKey;
-    KeptText<std::string> m_adapterAddress;
+    CKeptText<std::u16string> m_machineId;
+    CKeptText<std::u16string> m_hardwareId;
+    CKeptText<std::string> m_machineKey;
+    CKeptText<std::string> m_adapterAddress;
 };
 
 // The process's values, for the request builders.
