@@ -3,6 +3,7 @@
 
 #include "Plugin.h"
 #include "PluginApplication.h"
+#include "nimbo/Bstr.h"
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -50,4 +51,21 @@ PLUGIN_EXPORT int32_t PluginGetFlags() {
 
 PLUGIN_EXPORT int32_t PluginNoop() {
     return 0;
+}
+
+// The string allocator of the platform, exported by the plug-in too for hosts that look it up here.
+PLUGIN_EXPORT BSTR SysAllocString(const char16_t* text) {
+    return nimbo::BstrAlloc(text);
+}
+
+PLUGIN_EXPORT BSTR SysAllocStringLen(const char16_t* text, UINT length) {
+    return nimbo::BstrAllocLen(text, length);
+}
+
+PLUGIN_EXPORT UINT SysStringLen(BSTR text) {
+    return nimbo::BstrLen(text);
+}
+
+PLUGIN_EXPORT void SysFreeString(BSTR text) {
+    nimbo::BstrFree(text);
 }

@@ -15,7 +15,9 @@ uint32_t* PrefixOf(BSTR text) {
 
 }  // namespace
 
-BSTR SysAllocStringLen(const char16_t* text, UINT length) {
+namespace nimbo {
+
+BSTR BstrAllocLen(const char16_t* text, UINT length) {
     if (length > kMaxLength) {
         return nullptr;
     }
@@ -36,15 +38,15 @@ BSTR SysAllocStringLen(const char16_t* text, UINT length) {
     return string;
 }
 
-BSTR SysAllocString(const char16_t* text) {
+BSTR BstrAlloc(const char16_t* text) {
     if (text == nullptr) {
         return nullptr;
     }
     const size_t length = std::char_traits<char16_t>::length(text);
-    return length > kMaxLength ? nullptr : SysAllocStringLen(text, static_cast<UINT>(length));
+    return length > kMaxLength ? nullptr : BstrAllocLen(text, static_cast<UINT>(length));
 }
 
-UINT SysStringByteLen(BSTR text) {
+UINT BstrByteLen(BSTR text) {
     if (text == nullptr) {
         return 0;
     }
@@ -53,12 +55,36 @@ UINT SysStringByteLen(BSTR text) {
     return byteLength;
 }
 
-UINT SysStringLen(BSTR text) {
-    return SysStringByteLen(text) / sizeof(char16_t);
+UINT BstrLen(BSTR text) {
+    return BstrByteLen(text) / sizeof(char16_t);
 }
 
-void SysFreeString(BSTR text) {
+void BstrFree(BSTR text) {
     if (text != nullptr) {
         std::free(PrefixOf(text));
     }
+}
+
+}  // namespace nimbo
+
+// The exported names are thin doors, so that another module may export them too without the two
+// calling each other.
+BSTR SysAllocStringLen(const char16_t* text, UINT length) {
+    return nimbo::BstrAllocLen(text, length);
+}
+
+BSTR SysAllocString(const char16_t* text) {
+    return nimbo::BstrAlloc(text);
+}
+
+UINT SysStringByteLen(BSTR text) {
+    return nimbo::BstrByteLen(text);
+}
+
+UINT SysStringLen(BSTR text) {
+    return nimbo::BstrLen(text);
+}
+
+void SysFreeString(BSTR text) {
+    nimbo::BstrFree(text);
 }

@@ -13,3 +13,12 @@ NIMBO_EXTERN_C NIMBO_API BSTR SysAllocStringLen(const char16_t* text, UINT lengt
 NIMBO_EXTERN_C NIMBO_API UINT SysStringLen(BSTR text);
 NIMBO_EXTERN_C NIMBO_API UINT SysStringByteLen(BSTR text);
 NIMBO_EXTERN_C NIMBO_API void SysFreeString(BSTR text);
+
+// The implementations behind the exported names, for a module that exports them itself.
+namespace nimbo {
+NIMBO_API BSTR BstrAlloc(const char16_t* text);
+NIMBO_API BSTR BstrAllocLen(const char16_t* text, UINT length);
+NIMBO_API UINT BstrLen(BSTR text);
+NIMBO_API UINT BstrByteLen(BSTR text);
+NIMBO_API void BstrFree(BSTR text);
+}  // namespace nimbo
