@@ -15,6 +15,7 @@
 #include "nimbo/Profile.h"
 #include "nimbo/Protect.h"
 #include "nimbo/Strings.h"
+#include "support/StatStore.h"
 
 namespace {
 
@@ -121,10 +122,9 @@ bool Unseal(const std::string& sealed, std::string& text) {
     return true;
 }
 
-// The application's usage counters: counter numbers of the first statistics store.
+// The application's usage counters are those of the first statistics store.
 void SetUsageCounter(int number, int value) {
-    WritePrivateProfileStringW(u"SUM", nimbo::FormatWide(u"s%d", number).c_str(),
-                               Decimal(value).c_str(), CPluginPaths::StatisticsFile(0).c_str());
+    CStatStore::First().SetCounter(number, value);
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "common/Base64.h"
+#include "common/PluginPaths.h"
 #include "nimbo/Profile.h"
 #include "nimbo/Strings.h"
+#include "support/StatStore.h"
 
 namespace {
 
@@ -455,6 +457,24 @@ TEST_F(LoginInfoStoreTest, PartnerAccountsKeyTheirNameWithTheProvider) {
     EXPECT_FALSE(fs::exists(nimbo::WideToUtf8(fetion.appUserDataPath)));
     fetion.orbZid.clear();
     EXPECT_FALSE(m_store.ChooseAccountDataFolder(fetion, false));
+}
+
+}  // namespace
+
+namespace {
+
+// The application's store counts into the first statistics store.
+TEST(LoginInfoStoreApplicationTest, CookieProtectionIsCountedInTheFirstStatisticsStore) {
+    nimbo::test::TempDir home;
+    nimbo::test::ScopedEnvironment appData("NIMBO_APPDATA", home.Str().c_str());
+    if (!nimbo::WideToUtf8(CPluginPaths::DataFolder()).starts_with(home.Str())) {
+        GTEST_SKIP() << "this process fixed its data folder before the test";
+    }
+    const std::u16string statistics = nimbo::Utf8ToWide((home.Path() / "loginstat.ini").string());
+    CStatStore::First().SetFile(statistics);
+    const CLoginInfoStore store(nullptr);
+    ASSERT_EQ(store.SaveSectionLoginInfo(u"123456", SavedAccount()), 1);
+    EXPECT_EQ(GetPrivateProfileIntW(u"SUM", u"s46", 0, statistics.c_str()), 1u);
 }
 
 }  // namespace
