@@ -98,7 +98,7 @@ TEST_F(ListenerMapTest, WalkSeesChangesMadeDuringIt) {
 
 TEST_F(ListenerMapTest, ModuleCheckComparesTheModuleOfTheMethodTable) {
     const HMODULE platform =
-        nimbo::GetModuleHandleFromAddress(reinterpret_cast<const void*>(&SysAllocString));
+        nimbo::GetModuleHandleFromAddress(reinterpret_cast<const void*>(&LoadLibraryW));
     ASSERT_NE(ThisProgram(), nullptr);
     ASSERT_NE(platform, ThisProgram());
     const unsigned char noObject[sizeof(void*)] = {};
