@@ -9,29 +9,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "FileDescriptor.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
 
 namespace nimbo::detail {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    bool Close() {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Unlinks a file name at the end of the scope.
 class RemovedName {

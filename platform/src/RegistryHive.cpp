@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "ProfileDocument.h"
 #include "ProfileFile.h"
 #include "nimbo/Paths.h"
@@ -22,24 +23,6 @@ namespace {
 
 constexpr const char* kMachineHiveSetting = "NIMBO_MACHINE_REGISTRY";
 constexpr const char* kDefaultMachineHive = "/etc/nimbo/registry.ini";
-
-// Owns one open file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 std::mutex& WriteLock() {
     static std::mutex lock;
