@@ -1,0 +1,134 @@
+#include "Database.h"
+
+#include <ctime>
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS accounts (
+    zid INTEGER PRIMARY KEY AUTOINCREMENT,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    username TEXT NOT NULL,
+    salt BLOB NOT NULL,
+    iterations INTEGER NOT NULL,
+    hash BLOB NOT NULL,
+    failures INTEGER NOT NULL DEFAULT 0,
+    created INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sessions (
+    q TEXT PRIMARY KEY,
+    t TEXT NOT NULL,
+    zid INTEGER NOT NULL REFERENCES accounts(zid) ON DELETE CASCADE,
+    created INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS captchas (
+    sc TEXT PRIMARY KEY,
+    code TEXT NOT NULL,
+    created INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS reports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    received INTEGER NOT NULL,
+    body BLOB NOT NULL
+);
+)sql";
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
+    sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_TRANSIENT);
+}
+
+std::string ColumnBytes(sqlite3_stmt* statement, int column) {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return data ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+bool Database::Open(const std::string& folder) {
+    const std::string path = folder + "/" + kFileName;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    m_db.reset(db);
+    if (rc != SQLITE_OK) {
+        RecordError(("cannot open " + path).c_str());
+        return false;
+    }
+    sqlite3_busy_timeout(m_db.get(), 5000);
+    return Execute(kSchema);
+}
+
+bool Database::Execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    m_error = message ? message : "unknown SQLite error";
+    sqlite3_free(message);
+    return false;
+}
+
+StatementHandle Database::Prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db.get(), sql, -1, &statement, nullptr) != SQLITE_OK) {
+        RecordError("cannot prepare a statement");
+        return nullptr;
+    }
+    return StatementHandle(statement);
+}
+
+void Database::RecordError(const char* what) {
+    m_error = std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db.get()) : "out of memory");
+}
+
+Database::Result Database::AddAccount(const std::string& email, const PasswordHash& password) {
+    StatementHandle insert = Prepare(
+        "INSERT INTO accounts (email, username, salt, iterations, hash, created) "
+        "VALUES (?1, ?1, ?2, ?3, ?4, ?5)");
+    if (!insert)
+        return Result::Failed;
+    BindText(insert.get(), 1, email);
+    BindBlob(insert.get(), 2, password.salt);
+    sqlite3_bind_int(insert.get(), 3, password.iterations);
+    BindBlob(insert.get(), 4, password.hash);
+    sqlite3_bind_int64(insert.get(), 5, static_cast<sqlite3_int64>(std::time(nullptr)));
+    const int rc = sqlite3_step(insert.get());
+    if (rc == SQLITE_DONE)
+        return Result::Ok;
+    if ((sqlite3_extended_errcode(m_db.get()) & 0xff) == SQLITE_CONSTRAINT)
+        return Result::Exists;
+    RecordError("cannot add the account");
+    return Result::Failed;
+}
+
+std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
+    StatementHandle select = Prepare(
+        "SELECT zid, email, username, salt, iterations, hash FROM accounts "
+        "WHERE email = ?1 OR username = ?1 LIMIT 1");
+    if (!select)
+        return std::nullopt;
+    BindText(select.get(), 1, nameOrEmail);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    Account account;
+    account.zid = sqlite3_column_int64(select.get(), 0);
+    account.email = ColumnBytes(select.get(), 1);
+    account.userName = ColumnBytes(select.get(), 2);
+    account.password.salt = ColumnBytes(select.get(), 3);
+    account.password.iterations = sqlite3_column_int(select.get(), 4);
+    account.password.hash = ColumnBytes(select.get(), 5);
+    return account;
+}
+
+}  // namespace orb

@@ -1,0 +1,57 @@
+// The server's SQLite store: accounts (with slow salted password hashes only), sessions (Q and T
+// cookies), picture-code tokens and network-anomaly reports. Every statement is prepared and
+// bound; no SQL text is built from input. One connection per object; use it from one thread at a
+// time (the serving code holds a lock around it).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "PasswordHash.h"
+
+namespace orb {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+struct Account {
+    int64_t zid = 0;
+    std::string email;
+    std::string userName;
+    PasswordHash password;
+};
+
+class Database {
+public:
+    enum class Result { Ok, Exists, Failed };
+
+    static constexpr const char* kFileName = "orb-server.db";
+
+    // Opens (creating if needed) the store in folder and makes its tables; false on failure,
+    // with the reason in Error().
+    bool Open(const std::string& folder);
+    const std::string& Error() const { return m_error; }
+
+    Result AddAccount(const std::string& email, const PasswordHash& password);
+    std::optional<Account> FindAccount(const std::string& nameOrEmail);
+
+private:
+    bool Execute(const char* sql);
+    StatementHandle Prepare(const char* sql);
+    void RecordError(const char* what);
+
+    SqliteHandle m_db;
+    std::string m_error;
+};
+
+}  // namespace orb

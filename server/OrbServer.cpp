@@ -1,0 +1,102 @@
+#include "OrbServer.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "ServerLog.h"
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kNetTestBody = "ok\n";
+
+void SetSocketOptions(socket_t sock) {
+    const int on = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Port 0 lets the system choose; the result is the bound port or -1.
+int BindPort(httplib::Server& server, const std::string& address, int port) {
+    if (port == 0)
+        return server.bind_to_any_port(address);
+    return server.bind_to_port(address, port) ? port : -1;
+}
+
+}  // namespace
+
+OrbServer::OrbServer() = default;
+
+OrbServer::~OrbServer() {
+    Stop();
+}
+
+void OrbServer::Configure(httplib::Server& server) {
+    server.set_socket_options(SetSocketOptions);
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(kKeepAliveRequests);
+    server.set_keep_alive_timeout(30);
+    server.Get("/nettest.txt", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kNetTestBody, "text/plain");
+    });
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +
+                " from " + request.remote_addr);
+    });
+}
+
+bool OrbServer::Bind(const ServerOptions& options) {
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        if (!m_db.Open(options.dataFolder)) {
+            m_error = m_db.Error();
+            return false;
+        }
+    }
+    if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
+        return false;
+    m_http = std::make_unique<httplib::Server>();
+    m_https =
+        std::make_unique<httplib::SSLServer>(m_files.certFile.c_str(), m_files.keyFile.c_str());
+    if (!m_https->is_valid()) {
+        m_error = "cannot load the TLS certificate " + m_files.certFile;
+        return false;
+    }
+    Configure(*m_http);
+    Configure(*m_https);
+    m_httpPort = BindPort(*m_http, options.listenAddress, options.httpPort);
+    m_httpsPort = BindPort(*m_https, options.listenAddress, options.httpsPort);
+    if (m_httpPort <= 0 || m_httpsPort <= 0) {
+        m_error = "cannot listen on " + options.listenAddress + " (HTTP port " +
+                  std::to_string(options.httpPort) + ", HTTPS port " +
+                  std::to_string(options.httpsPort) + ")";
+        return false;
+    }
+    return true;
+}
+
+void OrbServer::Start() {
+    m_httpThread = std::thread([this] { m_http->listen_after_bind(); });
+    m_httpsThread = std::thread([this] { m_https->listen_after_bind(); });
+    // A stop that came before a server runs would be lost, so return only once both run.
+    while (!m_http->is_running() || !m_https->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void OrbServer::Stop() {
+    if (m_http)
+        m_http->stop();
+    if (m_https)
+        m_https->stop();
+    if (m_httpThread.joinable())
+        m_httpThread.join();
+    if (m_httpsThread.joinable())
+        m_httpsThread.join();
+}
+
+}  // namespace orb

@@ -1,0 +1,64 @@
+// The reference account server: one process serving the same endpoints over HTTP and HTTPS on
+// the listen address. Bind() picks the ports (0 asks the system for a free one), Start() serves
+// each protocol on a thread of its own, Stop() ends both and may be called from any thread;
+// the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive connection
+// serves many requests.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Certificates.h"
+#include "Database.h"
+
+namespace httplib {
+class Server;
+class SSLServer;
+}  // namespace httplib
+
+namespace orb {
+
+struct ServerOptions {
+    std::string dataFolder;
+    std::string listenAddress = "127.0.0.1";
+    int httpPort = 8080;
+    int httpsPort = 8443;
+};
+
+class OrbServer {
+public:
+    static constexpr size_t kKeepAliveRequests = 1000;
+
+    OrbServer();
+    ~OrbServer();
+    OrbServer(const OrbServer&) = delete;
+    OrbServer& operator=(const OrbServer&) = delete;
+
+    // Opens the store, makes or loads the certificates, binds both ports; false with Error().
+    bool Bind(const ServerOptions& options);
+    void Start();
+    void Stop();
+
+    int HttpPort() const { return m_httpPort; }
+    int HttpsPort() const { return m_httpsPort; }
+    const CertificateFiles& Files() const { return m_files; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    void Configure(httplib::Server& server);
+
+    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<httplib::SSLServer> m_https;
+    std::thread m_httpThread;
+    std::thread m_httpsThread;
+    std::mutex m_dbMutex;
+    Database m_db;
+    CertificateFiles m_files;
+    int m_httpPort = 0;
+    int m_httpsPort = 0;
+    std::string m_error;
+};
+
+}  // namespace orb

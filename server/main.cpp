@@ -1,0 +1,198 @@
+// orb-server: serves the account system on loopback, or manages its accounts.
+//   orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] [--client-config FILE]
+//   orb-server adduser --data DIR EMAIL     (password from standard input)
+// Exit status: 0 done, 1 failure, 2 bad arguments.
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClientConfig.h"
+#include "Database.h"
+#include "OrbServer.h"
+#include "PasswordHash.h"
+#include "ServerLog.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kBadArguments = 2;
+
+constexpr const char* kUsage =
+    "usage: orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] "
+    "[--client-config FILE]\n"
+    "       orb-server adduser --data DIR EMAIL   (password from standard input)\n";
+
+struct Arguments {
+    orb::ServerOptions server;
+    std::string clientConfig;
+    bool addUser = false;
+    std::string email;
+};
+
+int BadArguments(const std::string& why) {
+    std::cerr << "orb-server: " << why << "\n" << kUsage;
+    return kBadArguments;
+}
+
+std::optional<int> ParsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int port = std::stoi(text);
+    if (port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+// Fills arguments; on a bad command line returns the message to show.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments& out) {
+    size_t i = 0;
+    if (!args.empty() && args[0] == "adduser") {
+        out.addUser = true;
+        i = 1;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--data" || arg == "--listen" || arg == "--http-port" || arg == "--https-port" ||
+            arg == "--client-config") {
+            if (!hasValue)
+                return arg + " needs a value";
+            const std::string& value = args[++i];
+            if (arg == "--data") {
+                out.server.dataFolder = value;
+            } else if (out.addUser) {
+                return arg + " does not apply to adduser";
+            } else if (arg == "--listen") {
+                out.server.listenAddress = value;
+            } else if (arg == "--client-config") {
+                out.clientConfig = value;
+            } else {
+                const std::optional<int> port = ParsePort(value);
+                if (!port)
+                    return "bad port number \"" + value + "\"";
+                (arg == "--http-port" ? out.server.httpPort : out.server.httpsPort) = *port;
+            }
+        } else if (out.addUser && out.email.empty() && arg.rfind("--", 0) != 0) {
+            out.email = arg;
+        } else {
+            return "unexpected argument \"" + arg + "\"";
+        }
+    }
+    if (out.server.dataFolder.empty())
+        return "--data DIR is required";
+    if (out.addUser && out.email.empty())
+        return "adduser needs an EMAIL";
+    if (out.addUser && (out.email.find('@') == std::string::npos || out.email.size() > 254))
+        return "\"" + out.email + "\" is not an e-mail address";
+    return std::nullopt;
+}
+
+bool PrepareFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "orb-server: cannot create " << folder << ": " << error.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::string ReadPassword() {
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return password;
+}
+
+int AddUser(const Arguments& args) {
+    const std::string password = ReadPassword();
+    if (password.empty()) {
+        std::cerr << "orb-server: no password on standard input\n";
+        return kFailure;
+    }
+    orb::PasswordHash hash;
+    if (!orb::PasswordHasher::Hash(orb::PasswordHasher::Md5Hex(password), hash)) {
+        std::cerr << "orb-server: cannot hash the password\n";
+        return kFailure;
+    }
+    orb::Database db;
+    if (!PrepareFolder(args.server.dataFolder))
+        return kFailure;
+    if (!db.Open(args.server.dataFolder)) {
+        std::cerr << "orb-server: " << db.Error() << "\n";
+        return kFailure;
+    }
+    switch (db.AddAccount(args.email, hash)) {
+        case orb::Database::Result::Ok:
+            std::cout << "added account " << args.email << "\n";
+            return 0;
+        case orb::Database::Result::Exists:
+            std::cerr << "orb-server: an account " << args.email << " exists already\n";
+            return kFailure;
+        case orb::Database::Result::Failed:
+            break;
+    }
+    std::cerr << "orb-server: " << db.Error() << "\n";
+    return kFailure;
+}
+
+// Clients reach a server that listens on every address through loopback.
+std::string ClientHost(const std::string& listenAddress) {
+    return listenAddress == "0.0.0.0" ? "127.0.0.1" : listenAddress;
+}
+
+int Serve(const Arguments& args) {
+    if (!PrepareFolder(args.server.dataFolder))
+        return kFailure;
+    // Signals are taken by sigwait below; every thread started after this inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    orb::OrbServer server;
+    if (!server.Bind(args.server)) {
+        std::cerr << "orb-server: " << server.Error() << "\n";
+        return kFailure;
+    }
+    if (!args.clientConfig.empty()) {
+        const std::string caFile = std::filesystem::absolute(server.Files().caFile).string();
+        const orb::ClientEndpoints endpoints{ClientHost(args.server.listenAddress),
+                                             server.HttpPort(), server.HttpsPort(), caFile};
+        if (!orb::ClientConfig::Write(args.clientConfig, endpoints)) {
+            std::cerr << "orb-server: cannot write " << args.clientConfig << "\n";
+            return kFailure;
+        }
+        std::cout << "wrote client configuration " << args.clientConfig << "\n";
+    }
+    server.Start();
+    std::cout << "listening on http://" << args.server.listenAddress << ":" << server.HttpPort()
+              << "\nlistening on https://" << args.server.listenAddress << ":" << server.HttpsPort()
+              << std::endl;
+    orb::LogLine("serving " + args.server.dataFolder);
+    int signalNumber = 0;
+    sigwait(&stopSignals, &signalNumber);
+    orb::LogLine(std::string("stopping on ") + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.Stop();
+    std::cout << "stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Arguments parsed;
+    if (const std::optional<std::string> error = Parse(args, parsed))
+        return BadArguments(*error);
+    return parsed.addUser ? AddUser(parsed) : Serve(parsed);
+}

@@ -1,0 +1,252 @@
+// orb-server as a program: its command lines, the client configuration it writes, its TLS
+// identity and kept-alive connections.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConfigFileManager.h"
+#include "Database.h"
+#include "PasswordHash.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+#include "nimbo/Strings.h"
+
+namespace {
+
+using orb::test::RunServerCommand;
+using orb::test::ServerProcess;
+using namespace std::chrono_literals;
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+struct Fetched {
+    CURLcode code = CURLE_FAILED_INIT;
+    long status = 0;
+    std::string body;
+    long localPort = 0;
+    long newConnections = 0;
+};
+
+Fetched Fetch(CURL* curl, const std::string& url, const std::string& caFile) {
+    Fetched result;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    result.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_easy_getinfo(curl, CURLINFO_LOCAL_PORT, &result.localPort);
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &result.newConnections);
+    return result;
+}
+
+TEST(OrbServerCommandLine, RejectsBadArgumentsWithStatusTwo) {
+    nimbo::test::Watchdog wd(20s, "bad command lines");
+    nimbo::test::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--listen", "127.0.0.1"},
+        {"--data", dir.Str(), "--http-port", "http"},
+        {"--data", dir.Str(), "--https-port", "70000"},
+        {"--data", dir.Str(), "--unknown"},
+        {"--data"},
+        {"adduser", "--data", dir.Str()},
+        {"adduser", "--data", dir.Str(), "not-an-address"},
+        {"adduser", "--data", dir.Str(), "a@example.com", "--http-port", "1"},
+    };
+    for (const auto& args : cases) {
+        const orb::test::CommandResult result = RunServerCommand(args, "secret\n");
+        EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;
+    }
+}
+
+TEST(OrbServerAddUser, StoresOnlyASlowHashOfThePasswordDigest) {
+    nimbo::test::Watchdog wd(30s, "adduser");
+    nimbo::test::TempDir dir;
+    const orb::test::CommandResult added =
+        RunServerCommand({"adduser", "--data", dir.Str(), "user@example.com"}, "p@ss word\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+
+    orb::Database db;
+    ASSERT_TRUE(db.Open(dir.Str())) << db.Error();
+    const auto account = db.FindAccount("user@example.com");
+    ASSERT_TRUE(account.has_value());
+    EXPECT_GT(account->zid, 0);
+    const std::string digest = orb::PasswordHasher::Md5Hex("p@ss word");
+    EXPECT_TRUE(orb::PasswordHasher::Verify(digest, account->password));
+    EXPECT_FALSE(
+        orb::PasswordHasher::Verify(orb::PasswordHasher::Md5Hex("p@ss word2"), account->password));
+    EXPECT_GE(account->password.iterations, 100000);
+
+    const std::string file = nimbo::test::ReadFileBytes(dir.Path() / orb::Database::kFileName);
+    EXPECT_EQ(file.find(digest), std::string::npos);
+    EXPECT_EQ(file.find("p@ss word"), std::string::npos);
+}
+
+TEST(OrbServerAddUser, RefusesAnAddressThatHasAnAccount) {
+    nimbo::test::Watchdog wd(30s, "adduser twice");
+    nimbo::test::TempDir dir;
+    ASSERT_EQ(
+        RunServerCommand({"adduser", "--data", dir.Str(), "twice@example.com"}, "one\n").exitStatus,
+        0);
+    for (const std::string email : {"twice@example.com", "TWICE@example.com"}) {
+        const orb::test::CommandResult again =
+            RunServerCommand({"adduser", "--data", dir.Str(), email}, "two\n");
+        EXPECT_EQ(again.exitStatus, 1) << email;
+        EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+    }
+    orb::Database db;
+    ASSERT_TRUE(db.Open(dir.Str()));
+    EXPECT_TRUE(orb::PasswordHasher::Verify(orb::PasswordHasher::Md5Hex("one"),
+                                            db.FindAccount("twice@example.com")->password));
+}
+
+TEST(OrbServerAddUser, RefusesAnEmptyPassword) {
+    nimbo::test::Watchdog wd(20s, "adduser without password");
+    nimbo::test::TempDir dir;
+    const orb::test::CommandResult result =
+        RunServerCommand({"adduser", "--data", dir.Str(), "empty@example.com"}, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    orb::Database db;
+    ASSERT_TRUE(db.Open(dir.Str()));
+    EXPECT_FALSE(db.FindAccount("empty@example.com").has_value());
+}
+
+class ServingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_configFile = (m_dir.Path() / "nimbo-config.ini").string();
+        m_server = std::make_unique<ServerProcess>(
+            (m_dir.Path() / "data").string(),
+            std::vector<std::string>{"--client-config", m_configFile});
+        ASSERT_TRUE(m_server->Running());
+    }
+    void TearDown() override { EXPECT_EQ(m_server->Stop(), 0); }
+
+    std::string CaFile() const {
+        return nimbo::WideToUtf8(ConfigFileManager(nimbo::Utf8ToWide(m_configFile)).CaFile());
+    }
+
+    nimbo::test::Watchdog m_wd{std::chrono::seconds(60), "orb-server serving"};
+    nimbo::test::TempDir m_dir;
+    std::string m_configFile;
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+TEST_F(ServingTest, ClientConfigurationPointsThePlugInAtTheBoundPorts) {
+    const ConfigFileManager written(nimbo::Utf8ToWide(m_configFile));
+    const ConfigFileManager defaults(u"/dev/null/nimbo-config.ini");
+    using Server = ConfigFileManager::Server;
+    const std::string https = "https://127.0.0.1:" + std::to_string(m_server->HttpsPort());
+    const std::string http = "http://127.0.0.1:" + std::to_string(m_server->HttpPort());
+    const std::vector<std::pair<Server, std::string>> addresses = {
+        {Server::AccountServer, https},
+        {Server::AccountServerPlain, http},
+        {Server::PasswordCheckServer, https},
+        {Server::DataServer, https},
+        {Server::BrowserWebSite, http},
+        {Server::SyncServer4, https},
+        {Server::ReportServer, https},
+        {Server::StatisticsServer, http},
+        {Server::RestorePage, https + "/recover/"},
+        {Server::MicroblogPage, http + "/microblog/"},
+    };
+    for (const auto& [server, expected] : addresses)
+        EXPECT_EQ(nimbo::WideToUtf8(written.ServerAddress(server)), expected);
+    for (int key = 0; key < static_cast<int>(ConfigFileManager::SharedKey::Count); ++key) {
+        const auto which = static_cast<ConfigFileManager::SharedKey>(key);
+        EXPECT_EQ(written.Key(which), defaults.Key(which)) << key;
+    }
+    EXPECT_FALSE(written.AllowHttpFallback());
+    EXPECT_EQ(CaFile(), (m_dir.Path() / "data" / "ca.pem").string());
+}
+
+TEST_F(ServingTest, HttpsAnswersWithACertificateThatTheConfiguredCaVerifies) {
+    CurlHandle curl(curl_easy_init());
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        const Fetched fetched =
+            Fetch(curl.get(),
+                  "https://" + host + ":" + std::to_string(m_server->HttpsPort()) + "/nettest.txt",
+                  CaFile());
+        EXPECT_EQ(fetched.code, CURLE_OK) << host << ": " << curl_easy_strerror(fetched.code);
+        EXPECT_EQ(fetched.status, 200) << host;
+        EXPECT_FALSE(fetched.body.empty());
+    }
+    // Without the server's CA the same certificate must not pass.
+    nimbo::test::WriteFileBytes(m_dir.Path() / "other-ca.pem", "");
+    CurlHandle strict(curl_easy_init());
+    const Fetched refused = Fetch(
+        strict.get(), "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + "/nettest.txt",
+        (m_dir.Path() / "other-ca.pem").string());
+    EXPECT_NE(refused.code, CURLE_OK);
+}
+
+TEST_F(ServingTest, KeptAliveConnectionServesManyRequests) {
+    const std::vector<std::string> bases = {
+        "http://127.0.0.1:" + std::to_string(m_server->HttpPort()),
+        "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()),
+    };
+    constexpr int kRequests = 25;
+    for (const std::string& base : bases) {
+        CurlHandle curl(curl_easy_init());
+        long firstPort = 0;
+        for (int i = 0; i < kRequests; ++i) {
+            const Fetched fetched = Fetch(curl.get(), base + "/nettest.txt", CaFile());
+            ASSERT_EQ(fetched.code, CURLE_OK) << base << " request " << i;
+            ASSERT_EQ(fetched.status, 200);
+            if (i == 0) {
+                firstPort = fetched.localPort;
+                continue;
+            }
+            EXPECT_EQ(fetched.newConnections, 0) << base << " request " << i;
+            EXPECT_EQ(fetched.localPort, firstPort) << base << " request " << i;
+        }
+    }
+}
+
+TEST(OrbServerIdentity, KeepsItsCertificateAcrossStarts) {
+    nimbo::test::Watchdog wd(60s, "two starts");
+    nimbo::test::TempDir dir;
+    std::string firstCa;
+    {
+        ServerProcess first(dir.Str());
+        ASSERT_TRUE(first.Running());
+        firstCa = nimbo::test::ReadFileBytes(dir.Path() / "ca.pem");
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    ASSERT_NE(firstCa.find("BEGIN CERTIFICATE"), std::string::npos);
+    ServerProcess second(dir.Str());
+    ASSERT_TRUE(second.Running());
+    EXPECT_EQ(nimbo::test::ReadFileBytes(dir.Path() / "ca.pem"), firstCa);
+    EXPECT_EQ(second.Stop(), 0);
+}
+
+TEST(OrbServerIdentity, ReportsAPortInUse) {
+    nimbo::test::Watchdog wd(30s, "port in use");
+    nimbo::test::TempDir dir;
+    ServerProcess first((dir.Path() / "one").string());
+    ASSERT_TRUE(first.Running());
+    const orb::test::CommandResult second =
+        RunServerCommand({"--data", (dir.Path() / "two").string(), "--http-port",
+                          std::to_string(first.HttpPort()), "--https-port", "0"});
+    EXPECT_EQ(second.exitStatus, 1);
+    EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
+}
+
+}  // namespace
