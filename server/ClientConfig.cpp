@@ -95,6 +95,10 @@ std::string ClientConfig::Build(const ClientEndpoints& endpoints) {
     return text;
 }
 
+std::string ClientConfig::DefaultApplicationKey() {
+    return ConfigFileManager(kNoFile).Key(SharedKey::ApplicationKey);
+}
+
 bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoints) {
     const std::string text = Build(endpoints);
     const std::string temporary = path + ".tmp";

@@ -21,6 +21,8 @@ public:
     static std::string Build(const ClientEndpoints& endpoints);
     // Writes Build()'s text to path (replacing the file as a whole); false on failure.
     static bool Write(const std::string& path, const ClientEndpoints& endpoints);
+    // The plug-in's default application key, which signs the account requests.
+    static std::string DefaultApplicationKey();
 };
 
 }  // namespace orb

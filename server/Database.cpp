@@ -1,5 +1,8 @@
 #include "Database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 
 namespace orb {
@@ -53,10 +56,24 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     return data ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
+bool CreatePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 bool Database::Open(const std::string& folder) {
     const std::string path = folder + "/" + kFileName;
+    // The store holds password hashes and session cookies: only its owner may read it, and
+    // SQLite gives its journal files the same mode.
+    if (!CreatePrivateFile(path)) {
+        m_error = "cannot create " + path;
+        return false;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(
         path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -129,6 +146,21 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     account.password.iterations = sqlite3_column_int(select.get(), 4);
     account.password.hash = ColumnBytes(select.get(), 5);
     return account;
+}
+
+bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {
+    StatementHandle insert =
+        Prepare("INSERT INTO sessions (q, t, zid, created) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert)
+        return false;
+    BindText(insert.get(), 1, q);
+    BindText(insert.get(), 2, t);
+    sqlite3_bind_int64(insert.get(), 3, static_cast<sqlite3_int64>(zid));
+    sqlite3_bind_int64(insert.get(), 4, static_cast<sqlite3_int64>(std::time(nullptr)));
+    if (sqlite3_step(insert.get()) == SQLITE_DONE)
+        return true;
+    RecordError("cannot open the session");
+    return false;
 }
 
 }  // namespace orb

@@ -44,6 +44,8 @@ public:
 
     Result AddAccount(const std::string& email, const PasswordHash& password);
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
+    // Opens a session of account zid with the cookies q and t; false on failure.
+    bool AddSession(const std::string& q, const std::string& t, int64_t zid);
 
 private:
     bool Execute(const char* sql);

@@ -44,6 +44,17 @@ void OrbServer::Configure(httplib::Server& server) {
     server.Get("/nettest.txt", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kNetTestBody, "text/plain");
     });
+    const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
+        const size_t question = request.target.find('?');
+        const Answer answer = m_accounts->Intf(
+            question == std::string::npos ? std::string() : request.target.substr(question + 1));
+        response.status = answer.status;
+        for (const auto& [name, value] : answer.headers)
+            response.headers.emplace(name, value);
+        response.set_content(answer.body, answer.contentType.c_str());
+    };
+    server.Get("/intf.php", intf);
+    server.Post("/intf.php", intf);
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +
                 " from " + request.remote_addr);
@@ -58,6 +69,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
             return false;
         }
     }
+    m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey);
     if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
         return false;
     m_http = std::make_unique<httplib::Server>();

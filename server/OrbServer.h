@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "AccountService.h"
 #include "Certificates.h"
 #include "Database.h"
 
@@ -25,6 +26,7 @@ struct ServerOptions {
     std::string listenAddress = "127.0.0.1";
     int httpPort = 8080;
     int httpsPort = 8443;
+    std::string applicationKey;
 };
 
 class OrbServer {
@@ -55,6 +57,7 @@ private:
     std::thread m_httpsThread;
     std::mutex m_dbMutex;
     Database m_db;
+    std::unique_ptr<AccountService> m_accounts;
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;

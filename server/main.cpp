@@ -159,8 +159,10 @@ int Serve(const Arguments& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    orb::ServerOptions options = args.server;
+    options.applicationKey = orb::ClientConfig::DefaultApplicationKey();
     orb::OrbServer server;
-    if (!server.Bind(args.server)) {
+    if (!server.Bind(options)) {
         std::cerr << "orb-server: " << server.Error() << "\n";
         return kFailure;
     }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ TEST(OrbServerAddUser, StoresOnlyASlowHashOfThePasswordDigest) {
         orb::PasswordHasher::Verify(orb::PasswordHasher::Md5Hex("p@ss word2"), account->password));
     EXPECT_GE(account->password.iterations, 100000);
 
-    const std::string file = nimbo::test::ReadFileBytes(dir.Path() / orb::Database::kFileName);
+    const std::filesystem::path store = dir.Path() / orb::Database::kFileName;
+    EXPECT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string file = nimbo::test::ReadFileBytes(store);
     EXPECT_EQ(file.find(digest), std::string::npos);
     EXPECT_EQ(file.find("p@ss word"), std::string::npos);
 }

@@ -1,0 +1,124 @@
+#include "AccountService.h"
+
+#include <json/json.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+#include "PasswordHash.h"
+#include "ServerLog.h"
+
+namespace orb {
+
+namespace {
+
+constexpr size_t kTokenBytes = 24;
+
+std::string WriteJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+// Error texts of the account server's numbers.
+const char* ErrorText(int error) {
+    switch (error) {
+        case AccountService::kPasswordEmpty:
+            return "密码不能为空";
+        case AccountService::kAccountEmpty:
+            return "帐号不能为空";
+        case AccountService::kAccountUnknown:
+            return "帐号不存在";
+        case AccountService::kWrongPassword:
+            return "帐号或密码错误";
+        default:
+            return "无效的请求";
+    }
+}
+
+}  // namespace
+
+AccountService::AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey)
+    : m_db(db), m_dbMutex(dbMutex), m_applicationKey(std::move(applicationKey)) {}
+
+Answer AccountService::Failure(int error, const std::string& message) {
+    Json::Value root;
+    root["errno"] = error;
+    root["errmsg"] = message.empty() ? ErrorText(error) : message;
+    Answer answer;
+    answer.body = WriteJson(root);
+    return answer;
+}
+
+std::string AccountService::RandomToken() {
+    unsigned char bytes[kTokenBytes];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += kHex[byte >> 4];
+        token += kHex[byte & 0x0f];
+    }
+    return token;
+}
+
+Answer AccountService::Intf(const std::string& rawQuery) {
+    const SignedQuery query(rawQuery);
+    Answer answer;
+    if (!query.SignatureValid(m_applicationKey)) {
+        LogLine("intf.php: refused a request with a wrong signature");
+        answer = Failure(kInvalidRequest, "");
+    } else if (query.Value("method") == "UserIntf.login") {
+        answer = Login(query);
+    } else {
+        answer = Failure(kInvalidRequest, "");
+    }
+    // The client trusts an answer only when it echoes the request's check number.
+    if (query.Has("vt"))
+        answer.headers.emplace("vt", query.Value("vt"));
+    return answer;
+}
+
+Answer AccountService::Login(const SignedQuery& query) {
+    const std::string userName = query.Value("username");
+    const std::string digest = query.Value("password");
+    if (userName.empty())
+        return Failure(kAccountEmpty, "");
+    if (digest.empty())
+        return Failure(kPasswordEmpty, "");
+    std::lock_guard<std::mutex> lock(m_dbMutex);
+    const std::optional<Account> account = m_db.FindAccount(userName);
+    if (!account)
+        return Failure(kAccountUnknown, "");
+    if (!PasswordHasher::Verify(digest, account->password)) {
+        LogLine("intf.php: wrong password for account " + std::to_string(account->zid));
+        return Failure(kWrongPassword, "");
+    }
+    const std::string q = RandomToken();
+    const std::string t = RandomToken();
+    if (q.empty() || t.empty() || !m_db.AddSession(q, t, account->zid)) {
+        LogLine("intf.php: cannot open a session: " + m_db.Error());
+        Answer answer;
+        answer.status = 500;
+        answer.contentType = "text/plain";
+        answer.body = "cannot open a session\n";
+        return answer;
+    }
+    Json::Value root;
+    root["errno"] = 0;
+    Json::Value& user = root["user"];
+    user["zid"] = static_cast<Json::Int64>(account->zid);
+    user["username"] = account->userName;
+    user["loginemail"] = account->email;
+    user["head_pic"] = "";
+    Answer answer;
+    answer.body = WriteJson(root);
+    answer.headers.emplace("Set-Cookie", "Q=" + q + "; path=/");
+    answer.headers.emplace("Set-Cookie", "T=" + t + "; path=/; HttpOnly");
+    LogLine("intf.php: account " + std::to_string(account->zid) + " logged in");
+    return answer;
+}
+
+}  // namespace orb

@@ -1,0 +1,49 @@
+// The account server's answers (intf.php). Each request's signature is checked with the
+// application key; the check number "vt" is echoed on every answer; a login that succeeds opens a
+// session whose Q and T cookies are set. Thread-safe: the store is used under the given lock.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+#include "SignedQuery.h"
+
+namespace orb {
+
+struct Answer {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+    std::multimap<std::string, std::string> headers;
+};
+
+class AccountService {
+public:
+    // The account server's error numbers.
+    enum Error {
+        kPasswordEmpty = 5002,
+        kAccountEmpty = 5006,
+        kAccountUnknown = 5007,
+        kWrongPassword = 5009,
+        kInvalidRequest = 5012,
+    };
+
+    AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey);
+
+    // Answers intf.php for the raw query text (everything after "?").
+    Answer Intf(const std::string& rawQuery);
+
+private:
+    Answer Login(const SignedQuery& query);
+    static Answer Failure(int error, const std::string& message);
+    static std::string RandomToken();
+
+    Database& m_db;
+    std::mutex& m_dbMutex;
+    std::string m_applicationKey;
+};
+
+}  // namespace orb

@@ -1,0 +1,187 @@
+// The login request of intf.php against a running orb-server over HTTPS.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConfigFileManager.h"
+#include "PasswordHash.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+
+namespace {
+
+using orb::PasswordHasher;
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct Reply {
+    long status = 0;
+    std::string body;
+    std::vector<std::string> headers;  // "name: value", as received
+
+    std::vector<std::string> HeaderValues(const std::string& name) const {
+        std::vector<std::string> values;
+        const std::string prefix = name + ":";
+        for (const std::string& line : headers) {
+            if (line.size() < prefix.size() ||
+                !std::equal(prefix.begin(), prefix.end(), line.begin(),
+                            [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                continue;
+            std::string value = line.substr(prefix.size());
+            value.erase(0, value.find_first_not_of(' '));
+            value.erase(value.find_last_not_of("\r\n ") + 1);
+            values.push_back(value);
+        }
+        return values;
+    }
+    Json::Value Json() const {
+        Json::Value root;
+        std::istringstream in(body);
+        in >> root;
+        return root;
+    }
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<Reply*>(target)->body.append(data, size * count);
+    return size * count;
+}
+
+size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
+    static_cast<Reply*>(target)->headers.emplace_back(data, size * count);
+    return size * count;
+}
+
+// The login query as a client builds it, signed over its raw values.
+std::string LoginQuery(const std::string& userName, const std::string& password, int vt,
+                       const std::string& key) {
+    const std::vector<std::string> pieces = {"method=UserIntf.login",
+                                             "username=" + userName,
+                                             "password=" + PasswordHasher::Md5Hex(password),
+                                             "is_keep_alive=1",
+                                             "fields=zid,username,loginemail,head_pic",
+                                             "head_type=s",
+                                             "from=nimbo",
+                                             "v=HTTP/1.0",
+                                             "format=json",
+                                             "vt=" + std::to_string(vt)};
+    std::vector<std::string> sorted = pieces;
+    std::sort(sorted.begin(), sorted.end());
+    std::string signedText, query;
+    for (const std::string& piece : sorted)
+        signedText += piece;
+    for (const std::string& piece : pieces)
+        query += (query.empty() ? "" : "&") + piece;
+    return query + "&sig=" + PasswordHasher::Md5Hex(signedText + key);
+}
+
+class LoginTest : public ::testing::Test {
+protected:
+    static constexpr const char* kEmail = "reader@example.com";
+    static constexpr const char* kPassword = "Secret+1";
+
+    void SetUp() override {
+        const std::string data = (m_dir.Path() / "data").string();
+        ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", data, kEmail},
+                                              std::string(kPassword) + "\n")
+                      .exitStatus,
+                  0);
+        m_server = std::make_unique<orb::test::ServerProcess>(data);
+        ASSERT_TRUE(m_server->Running());
+        m_caFile = (m_dir.Path() / "data" / "ca.pem").string();
+    }
+
+    Reply Get(const std::string& query) {
+        std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+        const std::string url =
+            "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + "/intf.php?" + query;
+        Reply reply;
+        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, m_caFile.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, CollectHeader);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
+        EXPECT_EQ(curl_easy_perform(curl.get()), CURLE_OK);
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+        return reply;
+    }
+
+    std::string Key() const {
+        return ConfigFileManager(u"/dev/null/nimbo-config.ini")
+            .Key(ConfigFileManager::SharedKey::ApplicationKey);
+    }
+
+    nimbo::test::Watchdog m_wd{std::chrono::seconds(60), "login against orb-server"};
+    nimbo::test::TempDir m_dir;
+    std::unique_ptr<orb::test::ServerProcess> m_server;
+    std::string m_caFile;
+};
+
+TEST_F(LoginTest, SucceedsWithTheAccountAndIssuesBothCookies) {
+    const Reply reply = Get(LoginQuery(kEmail, kPassword, -123456, Key()));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"-123456"});
+    const Json::Value root = reply.Json();
+    EXPECT_EQ(root["errno"].asInt(), 0);
+    EXPECT_GT(root["user"]["zid"].asInt64(), 0);
+    EXPECT_EQ(root["user"]["loginemail"].asString(), kEmail);
+    EXPECT_TRUE(root["user"].isMember("head_pic"));
+
+    std::string q, t;
+    for (const std::string& cookie : reply.HeaderValues("Set-Cookie")) {
+        const std::string value = cookie.substr(2, cookie.find(';') - 2);
+        (cookie.rfind("Q=", 0) == 0 ? q : t) = value;
+    }
+    EXPECT_GE(q.size(), 32u);
+    EXPECT_GE(t.size(), 32u);
+    EXPECT_NE(q, t);
+
+    // A second login opens a session of its own.
+    const Reply again = Get(LoginQuery(kEmail, kPassword, 7, Key()));
+    EXPECT_EQ(again.Json()["errno"].asInt(), 0);
+    EXPECT_EQ(again.Json()["user"]["zid"], root["user"]["zid"]);
+    EXPECT_EQ(
+        std::count_if(again.headers.begin(), again.headers.end(),
+                      [&](const std::string& line) { return line.find(q) != std::string::npos; }),
+        0);
+}
+
+TEST_F(LoginTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
+    struct Case {
+        std::string query;
+        int error;
+    };
+    const std::string goodQuery = LoginQuery(kEmail, kPassword, 99, Key());
+    const Case cases[] = {
+        {LoginQuery(kEmail, "secret+1", 99, Key()), 5009},
+        {LoginQuery("nobody@example.com", kPassword, 99, Key()), 5007},
+        {LoginQuery("", kPassword, 99, Key()), 5006},
+        {LoginQuery(kEmail, kPassword, 99, "0123456789"), 5012},
+        {goodQuery.substr(0, goodQuery.find("&sig=")), 5012},
+        {"method=UserIntf.unknown&vt=99&sig=00", 5012},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = Get(c.query);
+        EXPECT_EQ(reply.status, 200) << c.query;
+        const Json::Value root = reply.Json();
+        EXPECT_EQ(root["errno"].asInt(), c.error) << c.query;
+        EXPECT_FALSE(root["errmsg"].asString().empty()) << c.query;
+        EXPECT_FALSE(root.isMember("user")) << c.query;
+        EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty()) << c.query;
+        EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"99"}) << c.query;
+    }
+}
+
+}  // namespace
