@@ -93,10 +93,17 @@ bool OrbServer::Bind(const ServerOptions& options) {
 }
 
 void OrbServer::Start() {
-    m_httpThread = std::thread([this] { m_http->listen_after_bind(); });
-    m_httpsThread = std::thread([this] { m_https->listen_after_bind(); });
-    // A stop that came before a server runs would be lost, so return only once both run.
-    while (!m_http->is_running() || !m_https->is_running())
+    m_httpThread = std::thread([this] {
+        m_http->listen_after_bind();
+        m_httpEnded = true;
+    });
+    m_httpsThread = std::thread([this] {
+        m_https->listen_after_bind();
+        m_httpsEnded = true;
+    });
+    // A stop that came before a server runs would be lost, so return only once each runs (or
+    // has already given up).
+    while (!(m_http->is_running() || m_httpEnded) || !(m_https->is_running() || m_httpsEnded))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -1,10 +1,11 @@
 // The reference account server: one process serving the same endpoints over HTTP and HTTPS on
 // the listen address. Bind() picks the ports (0 asks the system for a free one), Start() serves
-// each protocol on a thread of its own, Stop() ends both and may be called from any thread;
-// the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive connection
-// serves many requests.
+// each protocol on a thread of its own, Stop() ends both and joins them (on the thread that
+// called Start); the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive
+// connection serves many requests.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<httplib::SSLServer> m_https;
     std::thread m_httpThread;
     std::thread m_httpsThread;
+    std::atomic<bool> m_httpEnded{false};
+    std::atomic<bool> m_httpsEnded{false};
     std::mutex m_dbMutex;
     Database m_db;
     std::unique_ptr<AccountService> m_accounts;
