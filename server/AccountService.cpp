@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "PasswordHash.h"
@@ -72,6 +73,8 @@ Answer AccountService::Intf(const std::string& rawQuery) {
         answer = Failure(kInvalidRequest, "");
     } else if (query.Value("method") == "UserIntf.login") {
         answer = Login(query);
+    } else if (query.Value("method") == "UserIntf.registerByEmail") {
+        answer = Register(query);
     } else {
         answer = Failure(kInvalidRequest, "");
     }
@@ -96,9 +99,14 @@ Answer AccountService::Login(const SignedQuery& query) {
         LogLine("intf.php: wrong password for account " + std::to_string(account->zid));
         return Failure(kWrongPassword, "");
     }
+    return OpenSession(*account);
+}
+
+// Answers with the account and the cookies of a new session; the caller holds the store's lock.
+Answer AccountService::OpenSession(const Account& account) {
     const std::string q = RandomToken();
     const std::string t = RandomToken();
-    if (q.empty() || t.empty() || !m_db.AddSession(q, t, account->zid)) {
+    if (q.empty() || t.empty() || !m_db.AddSession(q, t, account.zid)) {
         LogLine("intf.php: cannot open a session: " + m_db.Error());
         Answer answer;
         answer.status = 500;
@@ -109,16 +117,59 @@ Answer AccountService::Login(const SignedQuery& query) {
     Json::Value root;
     root["errno"] = 0;
     Json::Value& user = root["user"];
-    user["zid"] = static_cast<Json::Int64>(account->zid);
-    user["username"] = account->userName;
-    user["loginemail"] = account->email;
+    user["zid"] = static_cast<Json::Int64>(account.zid);
+    user["username"] = account.userName;
+    user["loginemail"] = account.email;
     user["head_pic"] = "";
     Answer answer;
     answer.body = WriteJson(root);
     answer.headers.emplace("Set-Cookie", "Q=" + q + "; path=/");
     answer.headers.emplace("Set-Cookie", "T=" + t + "; path=/; HttpOnly");
-    LogLine("intf.php: account " + std::to_string(account->zid) + " logged in");
+    LogLine("intf.php: account " + std::to_string(account.zid) + " logged in");
     return answer;
+}
+
+Answer AccountService::Register(const SignedQuery& query) {
+    const std::string email = query.Value("loginemail");
+    const std::string digest = query.Value("password");
+    if (email.empty())
+        return Failure(kEmailEmpty, "");
+    if (digest.empty())
+        return Failure(kPasswordEmpty, "");
+    if (!IsEmailAddress(email))
+        return Failure(kEmailMalformed, "");
+    PasswordHash hash;
+    if (!PasswordHasher::Hash(digest, hash))
+        return Failure(kInvalidRequest, "");
+    std::lock_guard<std::mutex> lock(m_dbMutex);
+    switch (m_db.AddAccount(email, hash)) {
+        case Database::Result::Ok:
+            break;
+        case Database::Result::Exists:
+            return Failure(kEmailTaken, "");
+        case Database::Result::Failed:
+            LogLine("intf.php: cannot add an account: " + m_db.Error());
+            return Failure(kInvalidRequest, "");
+    }
+    const std::optional<Account> account = m_db.FindAccount(email);
+    if (!account)
+        return Failure(kInvalidRequest, "");
+    LogLine("intf.php: registered account " + std::to_string(account->zid));
+    return OpenSession(*account);
+}
+
+bool AccountService::IsEmailAddress(const std::string& text) {
+    const size_t at = text.find('@');
+    if (text.size() > kMaxEmailLength || at == 0 || at == std::string::npos ||
+        text.find('@', at + 1) != std::string::npos)
+        return false;
+    const size_t dot = text.find('.', at + 1);
+    if (dot == std::string::npos || dot == at + 1 || dot + 1 == text.size() || text.back() == '.')
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 && byte < 0x7f && c != '&' && c != '"' && c != '<' && c != '>';
+    });
 }
 
 }  // namespace orb

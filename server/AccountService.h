@@ -24,7 +24,10 @@ class AccountService {
 public:
     // The account server's error numbers.
     enum Error {
+        kEmailEmpty = 5001,
         kPasswordEmpty = 5002,
+        kEmailTaken = 5003,
+        kEmailMalformed = 5004,
         kAccountEmpty = 5006,
         kAccountUnknown = 5007,
         kWrongPassword = 5009,
@@ -33,11 +36,18 @@ public:
 
     AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey);
 
+    static constexpr size_t kMaxEmailLength = 254;
+
+    // A plain address: one "@" with text before it and a dotted domain after it, printable ASCII.
+    static bool IsEmailAddress(const std::string& text);
+
     // Answers intf.php for the raw query text (everything after "?").
     Answer Intf(const std::string& rawQuery);
 
 private:
     Answer Login(const SignedQuery& query);
+    Answer Register(const SignedQuery& query);
+    Answer OpenSession(const Account& account);
     static Answer Failure(int error, const std::string& message);
     static std::string RandomToken();
 

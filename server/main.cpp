@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountService.h"
 #include "ClientConfig.h"
 #include "Database.h"
 #include "OrbServer.h"
@@ -88,7 +89,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
         return "--data DIR is required";
     if (out.addUser && out.email.empty())
         return "adduser needs an EMAIL";
-    if (out.addUser && (out.email.find('@') == std::string::npos || out.email.size() > 254))
+    if (out.addUser && !orb::AccountService::IsEmailAddress(out.email))
         return "\"" + out.email + "\" is not an e-mail address";
     return std::nullopt;
 }

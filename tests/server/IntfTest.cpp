@@ -1,4 +1,4 @@
-// The login request of intf.php against a running orb-server over HTTPS.
+// The login and registration requests of intf.php against a running orb-server over HTTPS.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -61,19 +61,8 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// The login query as a client builds it, signed over its raw values.
-std::string LoginQuery(const std::string& userName, const std::string& password, int vt,
-                       const std::string& key) {
-    const std::vector<std::string> pieces = {"method=UserIntf.login",
-                                             "username=" + userName,
-                                             "password=" + PasswordHasher::Md5Hex(password),
-                                             "is_keep_alive=1",
-                                             "fields=zid,username,loginemail,head_pic",
-                                             "head_type=s",
-                                             "from=nimbo",
-                                             "v=HTTP/1.0",
-                                             "format=json",
-                                             "vt=" + std::to_string(vt)};
+// A query as a client builds it: the pieces in order, signed over their raw values.
+std::string SignedQueryText(const std::vector<std::string>& pieces, const std::string& key) {
     std::vector<std::string> sorted = pieces;
     std::sort(sorted.begin(), sorted.end());
     std::string signedText, query;
@@ -84,7 +73,28 @@ std::string LoginQuery(const std::string& userName, const std::string& password,
     return query + "&sig=" + PasswordHasher::Md5Hex(signedText + key);
 }
 
-class LoginTest : public ::testing::Test {
+std::string Digest(const std::string& password) {
+    return password.empty() ? std::string() : PasswordHasher::Md5Hex(password);
+}
+
+std::string LoginQuery(const std::string& userName, const std::string& password, int vt,
+                       const std::string& key) {
+    return SignedQueryText(
+        {"method=UserIntf.login", "username=" + userName, "password=" + Digest(password),
+         "is_keep_alive=1", "fields=zid,username,loginemail,head_pic", "head_type=s", "from=nimbo",
+         "v=HTTP/1.0", "format=json", "vt=" + std::to_string(vt)},
+        key);
+}
+
+std::string RegisterQuery(const std::string& email, const std::string& password,
+                          const std::string& key) {
+    return SignedQueryText(
+        {"method=UserIntf.registerByEmail", "loginemail=" + email, "password=" + Digest(password),
+         "from=nimbo", "v=HTTP/1.0", "format=json"},
+        key);
+}
+
+class IntfTest : public ::testing::Test {
 protected:
     static constexpr const char* kEmail = "reader@example.com";
     static constexpr const char* kPassword = "Secret+1";
@@ -129,7 +139,7 @@ protected:
     std::string m_caFile;
 };
 
-TEST_F(LoginTest, SucceedsWithTheAccountAndIssuesBothCookies) {
+TEST_F(IntfTest, SucceedsWithTheAccountAndIssuesBothCookies) {
     const Reply reply = Get(LoginQuery(kEmail, kPassword, -123456, Key()));
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"-123456"});
@@ -158,7 +168,7 @@ TEST_F(LoginTest, SucceedsWithTheAccountAndIssuesBothCookies) {
         0);
 }
 
-TEST_F(LoginTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
+TEST_F(IntfTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
     struct Case {
         std::string query;
         int error;
@@ -171,6 +181,7 @@ TEST_F(LoginTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
         {LoginQuery(kEmail, kPassword, 99, "0123456789"), 5012},
         {goodQuery.substr(0, goodQuery.find("&sig=")), 5012},
         {"method=UserIntf.unknown&vt=99&sig=00", 5012},
+        {LoginQuery(kEmail, "", 99, Key()), 5002},
     };
     for (const Case& c : cases) {
         const Reply reply = Get(c.query);
@@ -182,6 +193,47 @@ TEST_F(LoginTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
         EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty()) << c.query;
         EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"99"}) << c.query;
     }
+}
+
+TEST_F(IntfTest, RegistrationOpensASessionAndTheAccountLogsIn) {
+    const Reply registered = Get(RegisterQuery("new.user@example.org", "fresh pass", Key()));
+    ASSERT_EQ(registered.status, 200);
+    const Json::Value root = registered.Json();
+    ASSERT_EQ(root["errno"].asInt(), 0) << registered.body;
+    EXPECT_EQ(root["user"]["loginemail"].asString(), "new.user@example.org");
+    EXPECT_EQ(registered.HeaderValues("Set-Cookie").size(), 2u);
+
+    const Json::Value login =
+        Get(LoginQuery("new.user@example.org", "fresh pass", 5, Key())).Json();
+    EXPECT_EQ(login["errno"].asInt(), 0);
+    EXPECT_EQ(login["user"]["zid"], root["user"]["zid"]);
+    EXPECT_NE(login["user"]["zid"].asInt64(),
+              Get(LoginQuery(kEmail, kPassword, 5, Key())).Json()["user"]["zid"].asInt64());
+}
+
+TEST_F(IntfTest, RegistrationRefusalsCarryTheirErrorNumbers) {
+    struct Case {
+        std::string email;
+        std::string password;
+        int error;
+    };
+    const Case cases[] = {
+        {kEmail, "other", 5003},
+        {"READER@example.com", "other", 5003},
+        {"", "other", 5001},
+        {"someone@example.net", "", 5002},
+        {"no-at-sign.example.com", "other", 5004},
+        {"two@@example.com", "other", 5004},
+        {"nodomain@example", "other", 5004},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = Get(RegisterQuery(c.email, c.password, Key()));
+        EXPECT_EQ(reply.Json()["errno"].asInt(), c.error) << c.email;
+        EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty()) << c.email;
+    }
+    // The refused registrations left the existing account as it was.
+    EXPECT_EQ(Get(LoginQuery(kEmail, kPassword, 1, Key())).Json()["errno"].asInt(), 0);
+    EXPECT_EQ(Get(LoginQuery(kEmail, "other", 1, Key())).Json()["errno"].asInt(), 5009);
 }
 
 }  // namespace
