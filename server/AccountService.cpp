@@ -84,6 +84,31 @@ Answer AccountService::Intf(const std::string& rawQuery) {
     return answer;
 }
 
+Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& body) {
+    const SignedQuery query(rawQuery);
+    const SignedQuery cookies(body);
+    int error = 0;
+    if (!query.SignatureValid(m_applicationKey)) {
+        LogLine("checkpwc.php: refused a request with a wrong signature");
+        error = kInvalidRequest;
+    } else {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        if (!m_db.FindSession(cookies.Value("Q"), cookies.Value("T")))
+            error = kSessionInvalid;
+    }
+    Answer answer;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = "errno=" + std::to_string(error);
+    if (error == 0) {
+        answer.body += "&head_url=";
+        answer.headers.emplace("Set-Cookie", "Q=" + cookies.Value("Q") + "; path=/");
+        answer.headers.emplace("Set-Cookie", "T=" + cookies.Value("T") + "; path=/; HttpOnly");
+    }
+    if (query.Has("vt"))
+        answer.headers.emplace("vt", query.Value("vt"));
+    return answer;
+}
+
 Answer AccountService::Login(const SignedQuery& query) {
     const std::string userName = query.Value("username");
     const std::string digest = query.Value("password");

@@ -32,6 +32,7 @@ public:
         kAccountUnknown = 5007,
         kWrongPassword = 5009,
         kInvalidRequest = 5012,
+        kSessionInvalid = 5016,
     };
 
     AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey);
@@ -43,6 +44,9 @@ public:
 
     // Answers intf.php for the raw query text (everything after "?").
     Answer Intf(const std::string& rawQuery);
+    // Answers checkpwc.php: the body "Q=...&T=..." names a session; the answer is the text
+    // "errno=N", with "&head_url=" after it on success, and the session's cookies again.
+    Answer CheckPwc(const std::string& rawQuery, const std::string& body);
 
 private:
     Answer Login(const SignedQuery& query);

@@ -148,6 +148,17 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     return account;
 }
 
+std::optional<int64_t> Database::FindSession(const std::string& q, const std::string& t) {
+    StatementHandle select = Prepare("SELECT zid FROM sessions WHERE q = ?1 AND t = ?2");
+    if (!select)
+        return std::nullopt;
+    BindText(select.get(), 1, q);
+    BindText(select.get(), 2, t);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
+}
+
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {
     StatementHandle insert =
         Prepare("INSERT INTO sessions (q, t, zid, created) VALUES (?1, ?2, ?3, ?4)");

@@ -46,6 +46,8 @@ public:
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
     // Opens a session of account zid with the cookies q and t; false on failure.
     bool AddSession(const std::string& q, const std::string& t, int64_t zid);
+    // The account of the session with exactly these cookies.
+    std::optional<int64_t> FindSession(const std::string& q, const std::string& t);
 
 private:
     bool Execute(const char* sql);

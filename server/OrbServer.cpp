@@ -21,6 +21,19 @@ void SetSocketOptions(socket_t sock) {
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+// The query exactly as sent: signatures cover its pieces, which the server decodes itself.
+std::string RawQuery(const httplib::Request& request) {
+    const size_t question = request.target.find('?');
+    return question == std::string::npos ? std::string() : request.target.substr(question + 1);
+}
+
+void Send(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        response.headers.emplace(name, value);
+    response.set_content(answer.body, answer.contentType.c_str());
+}
+
 // Port 0 lets the system choose; the result is the bound port or -1.
 int BindPort(httplib::Server& server, const std::string& address, int port) {
     if (port == 0)
@@ -45,15 +58,13 @@ void OrbServer::Configure(httplib::Server& server) {
         response.set_content(kNetTestBody, "text/plain");
     });
     const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
-        const size_t question = request.target.find('?');
-        const Answer answer = m_accounts->Intf(
-            question == std::string::npos ? std::string() : request.target.substr(question + 1));
-        response.status = answer.status;
-        for (const auto& [name, value] : answer.headers)
-            response.headers.emplace(name, value);
-        response.set_content(answer.body, answer.contentType.c_str());
+        Send(m_accounts->Intf(RawQuery(request)), response);
     };
     server.Get("/intf.php", intf);
+    server.Post("/checkpwc.php",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    Send(m_accounts->CheckPwc(RawQuery(request), request.body), response);
+                });
     server.Post("/intf.php", intf);
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +

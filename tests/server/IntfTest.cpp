@@ -68,8 +68,8 @@ std::string SignedQueryText(const std::vector<std::string>& pieces, const std::s
     std::string signedText, query;
     for (const std::string& piece : sorted)
         signedText += piece;
-    for (const std::string& piece : pieces)
-        query += (query.empty() ? "" : "&") + piece;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        query += (i == 0 ? "" : "&") + pieces[i];
     return query + "&sig=" + PasswordHasher::Md5Hex(signedText + key);
 }
 
@@ -94,6 +94,22 @@ std::string RegisterQuery(const std::string& email, const std::string& password,
         key);
 }
 
+// The cookie-check query begins with "&", so its first piece is empty.
+std::string CheckPwcQuery(int vt, const std::string& key) {
+    return SignedQueryText(
+        {"", "from=nimbo", "v=HTTP/1.0", "head_type=s", "vt=" + std::to_string(vt), "mid=m1",
+         "guid=g1", "main_version=9.1.0.1008", "usercenter_version=3.1.0.12", "pid=nimbo-host"},
+        key);
+}
+
+// The value of a cookie among Set-Cookie header values.
+std::string CookieValue(const std::vector<std::string>& setCookies, const std::string& name) {
+    for (const std::string& cookie : setCookies)
+        if (cookie.rfind(name + "=", 0) == 0)
+            return cookie.substr(name.size() + 1, cookie.find(';') - name.size() - 1);
+    return {};
+}
+
 class IntfTest : public ::testing::Test {
 protected:
     static constexpr const char* kEmail = "reader@example.com";
@@ -110,10 +126,19 @@ protected:
         m_caFile = (m_dir.Path() / "data" / "ca.pem").string();
     }
 
-    Reply Get(const std::string& query) {
+    Reply Get(const std::string& query) { return Exchange("/intf.php?" + query, nullptr); }
+    Reply Post(const std::string& pathAndQuery, const std::string& body) {
+        return Exchange(pathAndQuery, &body);
+    }
+
+    Reply Exchange(const std::string& pathAndQuery, const std::string* body) {
         std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
         const std::string url =
-            "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + "/intf.php?" + query;
+            "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + pathAndQuery;
+        if (body) {
+            curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->c_str());
+            curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+        }
         Reply reply;
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, m_caFile.c_str());
@@ -234,6 +259,39 @@ TEST_F(IntfTest, RegistrationRefusalsCarryTheirErrorNumbers) {
     // The refused registrations left the existing account as it was.
     EXPECT_EQ(Get(LoginQuery(kEmail, kPassword, 1, Key())).Json()["errno"].asInt(), 0);
     EXPECT_EQ(Get(LoginQuery(kEmail, "other", 1, Key())).Json()["errno"].asInt(), 5009);
+}
+
+TEST_F(IntfTest, CookieCheckAcceptsOnlyASessionItIssued) {
+    const Reply login = Get(LoginQuery(kEmail, kPassword, 1, Key()));
+    const std::string q = CookieValue(login.HeaderValues("Set-Cookie"), "Q");
+    const std::string t = CookieValue(login.HeaderValues("Set-Cookie"), "T");
+    ASSERT_FALSE(q.empty());
+    ASSERT_FALSE(t.empty());
+
+    const Reply accepted = Post("/checkpwc.php?" + CheckPwcQuery(-42, Key()), "Q=" + q + "&T=" + t);
+    ASSERT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.body.rfind("errno=0&head_url=", 0), 0u) << accepted.body;
+    EXPECT_EQ(accepted.HeaderValues("vt"), std::vector<std::string>{"-42"});
+    EXPECT_EQ(CookieValue(accepted.HeaderValues("Set-Cookie"), "Q"), q);
+    EXPECT_EQ(CookieValue(accepted.HeaderValues("Set-Cookie"), "T"), t);
+
+    struct Case {
+        std::string query;
+        std::string body;
+        const char* answer;
+    };
+    const Case refusals[] = {
+        {CheckPwcQuery(3, Key()), "Q=" + q + "&T=" + t + "0", "errno=5016"},
+        {CheckPwcQuery(3, Key()), "Q=" + t + "&T=" + q, "errno=5016"},
+        {CheckPwcQuery(3, Key()), "", "errno=5016"},
+        {CheckPwcQuery(3, "0123456789"), "Q=" + q + "&T=" + t, "errno=5012"},
+    };
+    for (const Case& c : refusals) {
+        const Reply reply = Post("/checkpwc.php?" + c.query, c.body);
+        EXPECT_EQ(reply.body, c.answer) << c.body;
+        EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty()) << c.body;
+        EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"3"});
+    }
 }
 
 }  // namespace
