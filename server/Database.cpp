@@ -28,6 +28,10 @@ CREATE TABLE IF NOT EXISTS sessions (
     zid INTEGER NOT NULL REFERENCES accounts(zid) ON DELETE CASCADE,
     created INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS account_keys (
+    zid INTEGER PRIMARY KEY REFERENCES accounts(zid) ON DELETE CASCADE,
+    key TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS captchas (
     sc TEXT PRIMARY KEY,
     code TEXT NOT NULL,
@@ -157,6 +161,24 @@ std::optional<int64_t> Database::FindSession(const std::string& q, const std::st
     if (sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
     return sqlite3_column_int64(select.get(), 0);
+}
+
+std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& newKey) {
+    StatementHandle insert =
+        Prepare("INSERT OR IGNORE INTO account_keys (zid, key) VALUES (?1, ?2)");
+    StatementHandle select = Prepare("SELECT key FROM account_keys WHERE zid = ?1");
+    if (!insert || !select)
+        return std::nullopt;
+    sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(zid));
+    BindText(insert.get(), 2, newKey);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+        RecordError("cannot store the account key");
+        return std::nullopt;
+    }
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return ColumnBytes(select.get(), 0);
 }
 
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {

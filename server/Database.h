@@ -48,6 +48,8 @@ public:
     bool AddSession(const std::string& q, const std::string& t, int64_t zid);
     // The account of the session with exactly these cookies.
     std::optional<int64_t> FindSession(const std::string& q, const std::string& t);
+    // The account's key for string encryption: the stored one, else newKey, stored now.
+    std::optional<std::string> AccountKey(int64_t zid, const std::string& newKey);
 
 private:
     bool Execute(const char* sql);

@@ -60,6 +60,9 @@ void OrbServer::Configure(httplib::Server& server) {
     const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
         Send(m_accounts->Intf(RawQuery(request)), response);
     };
+    server.Post("/api.php", [this](const httplib::Request& request, httplib::Response& response) {
+        Send(m_data->Api(request.body), response);
+    });
     server.Get("/intf.php", intf);
     server.Post("/checkpwc.php",
                 [this](const httplib::Request& request, httplib::Response& response) {
@@ -81,6 +84,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
         }
     }
     m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey);
+    m_data = std::make_unique<DataService>(m_db, m_dbMutex);
     if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
         return false;
     m_http = std::make_unique<httplib::Server>();

@@ -13,6 +13,7 @@
 
 #include "AccountService.h"
 #include "Certificates.h"
+#include "DataService.h"
 #include "Database.h"
 
 namespace httplib {
@@ -61,6 +62,7 @@ private:
     std::mutex m_dbMutex;
     Database m_db;
     std::unique_ptr<AccountService> m_accounts;
+    std::unique_ptr<DataService> m_data;
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;

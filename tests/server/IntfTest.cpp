@@ -294,4 +294,67 @@ TEST_F(IntfTest, CookieCheckAcceptsOnlyASessionItIssued) {
     }
 }
 
+std::string FormEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        }
+    }
+    return out;
+}
+
+TEST_F(IntfTest, DataServerGivesAStampAndTheAccountKeyOfALiveSession) {
+    const Reply stampReply = Post("/api.php", "a=common&m=stamp");
+    EXPECT_EQ(stampReply.HeaderValues("API-RESULT"), std::vector<std::string>{"1"});
+    EXPECT_EQ(stampReply.HeaderValues("API-VERIFY"),
+              std::vector<std::string>{PasswordHasher::Md5Hex(stampReply.body)});
+    const std::string stamp = stampReply.Json()["stamp"].asString();
+    ASSERT_GT(stamp.size(), 1u);
+    const std::string shorter = stamp.substr(0, stamp.size() - 1);
+
+    const Reply login = Get(LoginQuery(kEmail, kPassword, 1, Key()));
+    const std::string qt = "Q=" + CookieValue(login.HeaderValues("Set-Cookie"), "Q") +
+                           "\r\nT=" + CookieValue(login.HeaderValues("Set-Cookie"), "T");
+    const auto keyRequest = [&](const std::string& cookies, const std::string& requestStamp,
+                                const std::string& sign) {
+        return Post("/api.php", "a=thirdkey&m=get&qt=" + FormEncode(cookies) + "&sign=" + sign +
+                                    "&stamp=" + requestStamp);
+    };
+    const std::string sign = PasswordHasher::Md5Hex(stamp + qt + shorter);
+
+    std::string firstKey;
+    for (int round = 0; round < 2; ++round) {
+        const Reply reply = keyRequest(qt, stamp, sign);
+        ASSERT_EQ(reply.HeaderValues("API-RESULT"), std::vector<std::string>{"1"}) << reply.body;
+        EXPECT_EQ(reply.HeaderValues("API-VERIFY"),
+                  std::vector<std::string>{PasswordHasher::Md5Hex(stamp + reply.body + shorter)});
+        const std::string key = reply.Json()["key"].asString();
+        EXPECT_FALSE(key.empty());
+        EXPECT_EQ(key.size() % 4, 0u);
+        if (round == 0)
+            firstKey = key;
+        else
+            EXPECT_EQ(key, firstKey) << "the account keeps its key";
+    }
+
+    const std::string wrongSession = "Q=0\r\nT=0";
+    const std::vector<Reply> refusals = {
+        keyRequest(qt, stamp, PasswordHasher::Md5Hex(stamp + qt)),
+        keyRequest(wrongSession, stamp, PasswordHasher::Md5Hex(stamp + wrongSession + shorter)),
+        keyRequest(qt, "1000", PasswordHasher::Md5Hex("1000" + qt + "100")),
+        Post("/api.php", "a=thirdkey&m=other"),
+    };
+    for (const Reply& reply : refusals) {
+        EXPECT_EQ(reply.HeaderValues("API-RESULT"), std::vector<std::string>{"0"});
+        EXPECT_FALSE(reply.Json().isMember("key"));
+    }
+}
+
 }  // namespace

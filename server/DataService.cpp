@@ -1,0 +1,131 @@
+#include "DataService.h"
+
+#include <json/json.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdlib>
+
+#include "PasswordHash.h"
+#include "ServerLog.h"
+
+namespace orb {
+
+namespace {
+
+constexpr size_t kKeyBytes = 16;
+
+std::string WriteJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string Base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+// The text after "name=" up to the line end, in the cookie text "Q=...\r\nT=...".
+std::string CookieOf(const std::string& qt, const std::string& name) {
+    size_t start = 0;
+    while (start < qt.size()) {
+        size_t end = qt.find("\r\n", start);
+        if (end == std::string::npos)
+            end = qt.size();
+        if (qt.compare(start, name.size() + 1, name + "=") == 0)
+            return qt.substr(start + name.size() + 1, end - start - name.size() - 1);
+        start = end + 2;
+    }
+    return {};
+}
+
+bool StampIsFresh(const std::string& stamp) {
+    if (stamp.empty() || stamp.size() > 12 ||
+        stamp.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const std::time_t value = static_cast<std::time_t>(std::strtoll(stamp.c_str(), nullptr, 10));
+    return std::llabs(static_cast<long long>(std::time(nullptr) - value)) <=
+           DataService::kStampWindowSeconds;
+}
+
+}  // namespace
+
+DataService::DataService(Database& db, std::mutex& dbMutex) : m_db(db), m_dbMutex(dbMutex) {}
+
+Answer DataService::Refusal() {
+    Answer answer;
+    answer.body = "{}";
+    answer.headers.emplace("API-RESULT", "0");
+    return answer;
+}
+
+std::string DataService::NewKey() {
+    unsigned char bytes[kKeyBytes];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    // Printable, without zero bytes: clients keep the key as text up to its first zero byte.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += kHex[byte >> 4];
+        key += kHex[byte & 0x0f];
+    }
+    return key;
+}
+
+Answer DataService::Api(const std::string& body) {
+    const SignedQuery form(body);
+    const std::string a = form.Value("a");
+    const std::string m = form.Value("m");
+    if (a == "common" && m == "stamp")
+        return Stamp();
+    if (a == "thirdkey" && m == "get")
+        return AccountKey(form);
+    return Refusal();
+}
+
+Answer DataService::Stamp() {
+    Json::Value root;
+    root["stamp"] = std::to_string(std::time(nullptr));
+    Answer answer;
+    answer.body = WriteJson(root);
+    answer.headers.emplace("API-RESULT", "1");
+    answer.headers.emplace("API-VERIFY", PasswordHasher::Md5Hex(answer.body));
+    return answer;
+}
+
+Answer DataService::AccountKey(const SignedQuery& form) {
+    const std::string stamp = form.Value("stamp");
+    const std::string qt = form.Value("qt");
+    if (!StampIsFresh(stamp))
+        return Refusal();
+    const std::string shorter = stamp.substr(0, stamp.size() - 1);
+    if (form.Value("sign") != PasswordHasher::Md5Hex(stamp + qt + shorter)) {
+        LogLine("api.php: refused an account key request with a wrong sign");
+        return Refusal();
+    }
+    std::optional<std::string> key;
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        const std::optional<int64_t> zid = m_db.FindSession(CookieOf(qt, "Q"), CookieOf(qt, "T"));
+        const std::string newKey = NewKey();
+        if (zid && !newKey.empty())
+            key = m_db.AccountKey(*zid, newKey);
+    }
+    if (!key)
+        return Refusal();
+    Json::Value root;
+    root["key"] = Base64(*key);
+    Answer answer;
+    answer.body = WriteJson(root);
+    answer.headers.emplace("API-RESULT", "1");
+    answer.headers.emplace("API-VERIFY", PasswordHasher::Md5Hex(stamp + answer.body + shorter));
+    return answer;
+}
+
+}  // namespace orb
