@@ -99,6 +99,10 @@ std::string ClientConfig::DefaultApplicationKey() {
     return ConfigFileManager(kNoFile).Key(SharedKey::ApplicationKey);
 }
 
+std::string ClientConfig::DefaultReportKey() {
+    return ConfigFileManager(kNoFile).Key(SharedKey::ReportKey);
+}
+
 bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoints) {
     const std::string text = Build(endpoints);
     const std::string temporary = path + ".tmp";

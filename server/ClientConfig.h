@@ -23,6 +23,8 @@ public:
     static bool Write(const std::string& path, const ClientEndpoints& endpoints);
     // The plug-in's default application key, which signs the account requests.
     static std::string DefaultApplicationKey();
+    // The plug-in's default key of the network-anomaly reports.
+    static std::string DefaultReportKey();
 };
 
 }  // namespace orb

@@ -181,6 +181,26 @@ std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& 
     return ColumnBytes(select.get(), 0);
 }
 
+bool Database::AddReport(const std::string& text) {
+    StatementHandle insert = Prepare("INSERT INTO reports (received, body) VALUES (?1, ?2)");
+    if (!insert)
+        return false;
+    sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(std::time(nullptr)));
+    BindBlob(insert.get(), 2, text);
+    if (sqlite3_step(insert.get()) == SQLITE_DONE)
+        return true;
+    RecordError("cannot keep the report");
+    return false;
+}
+
+std::vector<std::string> Database::Reports() {
+    std::vector<std::string> reports;
+    StatementHandle select = Prepare("SELECT body FROM reports ORDER BY id");
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW)
+        reports.push_back(ColumnBytes(select.get(), 0));
+    return reports;
+}
+
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {
     StatementHandle insert =
         Prepare("INSERT INTO sessions (q, t, zid, created) VALUES (?1, ?2, ?3, ?4)");

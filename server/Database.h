@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PasswordHash.h"
 
@@ -44,6 +45,9 @@ public:
 
     Result AddAccount(const std::string& email, const PasswordHash& password);
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
+    bool AddReport(const std::string& text);
+    // Every kept report, oldest first.
+    std::vector<std::string> Reports();
     // Opens a session of account zid with the cookies q and t; false on failure.
     bool AddSession(const std::string& q, const std::string& t, int64_t zid);
     // The account of the session with exactly these cookies.

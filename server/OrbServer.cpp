@@ -63,6 +63,9 @@ void OrbServer::Configure(httplib::Server& server) {
     server.Post("/api.php", [this](const httplib::Request& request, httplib::Response& response) {
         Send(m_data->Api(request.body), response);
     });
+    server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response) {
+        Send(m_reports->Report(request.body), response);
+    });
     server.Get("/intf.php", intf);
     server.Post("/checkpwc.php",
                 [this](const httplib::Request& request, httplib::Response& response) {
@@ -85,6 +88,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
     }
     m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey);
     m_data = std::make_unique<DataService>(m_db, m_dbMutex);
+    m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.reportKey);
     if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
         return false;
     m_http = std::make_unique<httplib::Server>();

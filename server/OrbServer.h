@@ -15,6 +15,7 @@
 #include "Certificates.h"
 #include "DataService.h"
 #include "Database.h"
+#include "ReportService.h"
 
 namespace httplib {
 class Server;
@@ -29,6 +30,7 @@ struct ServerOptions {
     int httpPort = 8080;
     int httpsPort = 8443;
     std::string applicationKey;
+    std::string reportKey;
 };
 
 class OrbServer {
@@ -63,6 +65,7 @@ private:
     Database m_db;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<DataService> m_data;
+    std::unique_ptr<ReportService> m_reports;
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;

@@ -162,6 +162,7 @@ int Serve(const Arguments& args) {
 
     orb::ServerOptions options = args.server;
     options.applicationKey = orb::ClientConfig::DefaultApplicationKey();
+    options.reportKey = orb::ClientConfig::DefaultReportKey();
     orb::OrbServer server;
     if (!server.Bind(options)) {
         std::cerr << "orb-server: " << server.Error() << "\n";

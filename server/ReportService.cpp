@@ -1,0 +1,119 @@
+#include "ReportService.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "ServerLog.h"
+
+namespace orb {
+
+namespace {
+
+constexpr size_t kAesKeyBytes = 16;
+
+struct CipherFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+
+// Standard Base64 with "=" filling; empty when the text is not Base64.
+std::string DecodeBase64(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty() || text.size() % 4 != 0)
+        return {};
+    std::string out(text.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0)
+        return {};
+    // EVP_DecodeBlock counts the bytes that "=" stands for.
+    size_t fill = 0;
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+        ++fill;
+    out.resize(static_cast<size_t>(length) - fill);
+    return out;
+}
+
+// Reports are UTF-8 text; the cipher has no check of its own, so a report under another key
+// shows as bytes that are not such text.
+bool IsUtf8Text(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t follow = 0;
+        if (lead == 0)
+            return false;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            follow = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            follow = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            follow = 3;
+        else if (lead >= 0x80)
+            return false;
+        if (i + follow >= text.size() && follow > 0)
+            return false;
+        for (size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+ReportService::ReportService(Database& db, std::mutex& dbMutex, std::string reportKey)
+    : m_db(db), m_dbMutex(dbMutex), m_reportKey(std::move(reportKey)) {}
+
+std::string ReportService::Decrypt(const std::string& body) const {
+    const std::string cipher = DecodeBase64(body);
+    if (cipher.empty() || cipher.size() % 16 != 0 || m_reportKey.size() < kAesKeyBytes)
+        return {};
+    std::unique_ptr<EVP_CIPHER_CTX, CipherFree> context(EVP_CIPHER_CTX_new());
+    std::string plain(cipher.size() + 16, '\0');
+    int length = 0;
+    int last = 0;
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), EVP_aes_128_ecb(), nullptr,
+                           reinterpret_cast<const unsigned char*>(m_reportKey.data()),
+                           nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+                            &last) != 1)
+        return {};
+    plain.resize(static_cast<size_t>(length + last));
+    // The sender fills the text with zero bytes to a whole block.
+    const size_t end = plain.find_last_not_of('\0');
+    plain.resize(end == std::string::npos ? 0 : end + 1);
+    return IsUtf8Text(plain) ? plain : std::string();
+}
+
+Answer ReportService::Report(const std::string& body) {
+    Answer answer;
+    answer.contentType = "text/plain";
+    const std::string text = Decrypt(body);
+    if (text.empty()) {
+        LogLine("hc.php: refused a report that does not decrypt");
+        answer.status = 400;
+        answer.body = "bad report\n";
+        return answer;
+    }
+    std::lock_guard<std::mutex> lock(m_dbMutex);
+    if (!m_db.AddReport(text)) {
+        LogLine("hc.php: " + m_db.Error());
+        answer.status = 500;
+        answer.body = "cannot keep the report\n";
+        return answer;
+    }
+    LogLine("hc.php: kept a report of " + std::to_string(text.size()) + " bytes");
+    answer.body = "ok\n";
+    return answer;
+}
+
+}  // namespace orb
