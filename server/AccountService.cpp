@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "CaptchaImage.h"
 #include "PasswordHash.h"
 #include "ServerLog.h"
 
@@ -24,18 +26,23 @@ std::string WriteJson(const Json::Value& value) {
 
 // Error texts of the account server's numbers.
 const char* ErrorText(int error) {
-    switch (error) {
-        case AccountService::kPasswordEmpty:
-            return "密码不能为空";
-        case AccountService::kAccountEmpty:
-            return "帐号不能为空";
-        case AccountService::kAccountUnknown:
-            return "帐号不存在";
-        case AccountService::kWrongPassword:
-            return "帐号或密码错误";
-        default:
-            return "无效的请求";
-    }
+    static constexpr std::pair<int, const char*> kTexts[] = {
+        {AccountService::kEmailEmpty, "邮箱不能为空"},
+        {AccountService::kPasswordEmpty, "密码不能为空"},
+        {AccountService::kEmailTaken, "邮箱已存在"},
+        {AccountService::kEmailMalformed, "邮箱格式错误"},
+        {AccountService::kAccountEmpty, "帐号不能为空"},
+        {AccountService::kAccountUnknown, "帐号不存在"},
+        {AccountService::kWrongPassword, "帐号或密码错误"},
+        {AccountService::kCaptchaNeeded, "需要显示验证码"},
+        {AccountService::kCaptchaWrong, "验证码错误"},
+        {AccountService::kSessionInvalid, "用户验证失败，需重新登录"},
+        {AccountService::kCaptchaFailed, "获取验证码失败"},
+    };
+    for (const auto& [number, text] : kTexts)
+        if (number == error)
+            return text;
+    return "无效的请求";
 }
 
 }  // namespace
@@ -73,6 +80,8 @@ Answer AccountService::Intf(const std::string& rawQuery) {
         answer = Failure(kInvalidRequest, "");
     } else if (query.Value("method") == "UserIntf.login") {
         answer = Login(query);
+    } else if (query.Value("method") == "UserIntf.getCaptcha") {
+        answer = Captcha();
     } else if (query.Value("method") == "UserIntf.registerByEmail") {
         answer = Register(query);
     } else {
@@ -120,10 +129,16 @@ Answer AccountService::Login(const SignedQuery& query) {
     const std::optional<Account> account = m_db.FindAccount(userName);
     if (!account)
         return Failure(kAccountUnknown, "");
+    if (account->failures >= kFailuresBeforeCaptcha) {
+        if (const int error = CheckCaptcha(query))
+            return Failure(error, "");
+    }
     if (!PasswordHasher::Verify(digest, account->password)) {
         LogLine("intf.php: wrong password for account " + std::to_string(account->zid));
+        m_db.CountFailure(account->zid, true);
         return Failure(kWrongPassword, "");
     }
+    m_db.CountFailure(account->zid, false);
     return OpenSession(*account);
 }
 
@@ -151,6 +166,37 @@ Answer AccountService::OpenSession(const Account& account) {
     answer.headers.emplace("Set-Cookie", "Q=" + q + "; path=/");
     answer.headers.emplace("Set-Cookie", "T=" + t + "; path=/; HttpOnly");
     LogLine("intf.php: account " + std::to_string(account.zid) + " logged in");
+    return answer;
+}
+
+int AccountService::CheckCaptcha(const SignedQuery& query) {
+    const std::string sc = query.Value("sc");
+    if (sc.empty())
+        return kCaptchaNeeded;
+    const std::optional<std::string> code = m_db.TakeCaptcha(sc, kCaptchaMaxAgeSeconds);
+    return code && *code == query.Value("uc") ? 0 : kCaptchaWrong;
+}
+
+Answer AccountService::Captcha() {
+    unsigned char random[kCaptchaDigits];
+    const std::string sc = RandomToken();
+    if (sc.empty() || RAND_bytes(random, sizeof random) != 1)
+        return Failure(kCaptchaFailed, "");
+    std::string code;
+    for (unsigned char byte : random)
+        code += static_cast<char>('0' + byte % 10);
+    const std::string png = CaptchaImage::Png(code);
+    bool stored = false;
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        stored = !png.empty() && m_db.AddCaptcha(sc, code);
+    }
+    if (!stored)
+        return Failure(kCaptchaFailed, "");
+    Answer answer;
+    answer.contentType = "image/png";
+    answer.body = png;
+    answer.headers.emplace("sc", sc);
     return answer;
 }
 

@@ -31,13 +31,20 @@ public:
         kAccountEmpty = 5006,
         kAccountUnknown = 5007,
         kWrongPassword = 5009,
+        kCaptchaNeeded = 5010,
+        kCaptchaWrong = 5011,
         kInvalidRequest = 5012,
         kSessionInvalid = 5016,
+        kCaptchaFailed = 5024,
     };
 
     AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey);
 
     static constexpr size_t kMaxEmailLength = 254;
+    // Wrong passwords after which a login of the account must carry a picture code.
+    static constexpr int kFailuresBeforeCaptcha = 3;
+    static constexpr int64_t kCaptchaMaxAgeSeconds = 600;
+    static constexpr size_t kCaptchaDigits = 4;
 
     // A plain address: one "@" with text before it and a dotted domain after it, printable ASCII.
     static bool IsEmailAddress(const std::string& text);
@@ -51,6 +58,9 @@ public:
 private:
     Answer Login(const SignedQuery& query);
     Answer Register(const SignedQuery& query);
+    Answer Captcha();
+    // 0 when the query carries the right code of a token issued here; the caller holds the lock.
+    int CheckCaptcha(const SignedQuery& query);
     Answer OpenSession(const Account& account);
     static Answer Failure(int error, const std::string& message);
     static std::string RandomToken();

@@ -135,7 +135,7 @@ Database::Result Database::AddAccount(const std::string& email, const PasswordHa
 
 std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     StatementHandle select = Prepare(
-        "SELECT zid, email, username, salt, iterations, hash FROM accounts "
+        "SELECT zid, email, username, salt, iterations, hash, failures FROM accounts "
         "WHERE email = ?1 OR username = ?1 LIMIT 1");
     if (!select)
         return std::nullopt;
@@ -149,6 +149,7 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     account.password.salt = ColumnBytes(select.get(), 3);
     account.password.iterations = sqlite3_column_int(select.get(), 4);
     account.password.hash = ColumnBytes(select.get(), 5);
+    account.failures = sqlite3_column_int(select.get(), 6);
     return account;
 }
 
@@ -179,6 +180,44 @@ std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& 
     if (sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
     return ColumnBytes(select.get(), 0);
+}
+
+bool Database::CountFailure(int64_t zid, bool failed) {
+    StatementHandle update =
+        Prepare(failed ? "UPDATE accounts SET failures = failures + 1 WHERE zid = ?1"
+                       : "UPDATE accounts SET failures = 0 WHERE zid = ?1");
+    if (!update)
+        return false;
+    sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
+    return sqlite3_step(update.get()) == SQLITE_DONE;
+}
+
+bool Database::AddCaptcha(const std::string& sc, const std::string& code) {
+    StatementHandle insert =
+        Prepare("INSERT INTO captchas (sc, code, created) VALUES (?1, ?2, ?3)");
+    if (!insert)
+        return false;
+    BindText(insert.get(), 1, sc);
+    BindText(insert.get(), 2, code);
+    sqlite3_bind_int64(insert.get(), 3, static_cast<sqlite3_int64>(std::time(nullptr)));
+    return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
+std::optional<std::string> Database::TakeCaptcha(const std::string& sc, int64_t maxAgeSeconds) {
+    StatementHandle select = Prepare("SELECT code, created FROM captchas WHERE sc = ?1");
+    StatementHandle remove = Prepare("DELETE FROM captchas WHERE sc = ?1 OR created < ?2");
+    if (!select || !remove)
+        return std::nullopt;
+    const auto now = static_cast<sqlite3_int64>(std::time(nullptr));
+    BindText(select.get(), 1, sc);
+    std::optional<std::string> code;
+    if (sqlite3_step(select.get()) == SQLITE_ROW &&
+        sqlite3_column_int64(select.get(), 1) >= now - maxAgeSeconds)
+        code = ColumnBytes(select.get(), 0);
+    BindText(remove.get(), 1, sc);
+    sqlite3_bind_int64(remove.get(), 2, now - maxAgeSeconds);
+    sqlite3_step(remove.get());
+    return code;
 }
 
 bool Database::AddReport(const std::string& text) {

@@ -30,6 +30,7 @@ struct Account {
     std::string email;
     std::string userName;
     PasswordHash password;
+    int failures = 0;  // wrong passwords since the last login
 };
 
 class Database {
@@ -45,6 +46,11 @@ public:
 
     Result AddAccount(const std::string& email, const PasswordHash& password);
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
+    // Counts a wrong password, or clears the count after a login.
+    bool CountFailure(int64_t zid, bool failed);
+    bool AddCaptcha(const std::string& sc, const std::string& code);
+    // The code of token sc if issued within maxAgeSeconds; the token is used up either way.
+    std::optional<std::string> TakeCaptcha(const std::string& sc, int64_t maxAgeSeconds);
     bool AddReport(const std::string& text);
     // Every kept report, oldest first.
     std::vector<std::string> Reports();

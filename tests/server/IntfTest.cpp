@@ -2,14 +2,18 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AccountService.h"
 #include "ConfigFileManager.h"
+#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
@@ -78,11 +82,29 @@ std::string Digest(const std::string& password) {
 }
 
 std::string LoginQuery(const std::string& userName, const std::string& password, int vt,
-                       const std::string& key) {
+                       const std::string& key, const std::string& sc = {},
+                       const std::string& uc = {}) {
+    std::vector<std::string> pieces = {"method=UserIntf.login",
+                                       "username=" + userName,
+                                       "password=" + Digest(password),
+                                       "is_keep_alive=1",
+                                       "fields=zid,username,loginemail,head_pic",
+                                       "head_type=s",
+                                       "from=nimbo",
+                                       "v=HTTP/1.0",
+                                       "format=json",
+                                       "vt=" + std::to_string(vt)};
+    if (!sc.empty())
+        pieces.push_back("sc=" + sc);
+    if (!uc.empty())
+        pieces.push_back("uc=" + uc);
+    return SignedQueryText(pieces, key);
+}
+
+std::string CaptchaQuery(const std::string& key) {
     return SignedQueryText(
-        {"method=UserIntf.login", "username=" + userName, "password=" + Digest(password),
-         "is_keep_alive=1", "fields=zid,username,loginemail,head_pic", "head_type=s", "from=nimbo",
-         "v=HTTP/1.0", "format=json", "vt=" + std::to_string(vt)},
+        {"method=UserIntf.getCaptcha", "from=nimbo", "v=HTTP/1.0", "format=json", "mid=m1",
+         "guid=g1", "main_version=9.1.0.1008", "usercenter_version=3.1.0.12", "pid=nimbo-host"},
         key);
 }
 
@@ -355,6 +377,54 @@ TEST_F(IntfTest, DataServerGivesAStampAndTheAccountKeyOfALiveSession) {
         EXPECT_EQ(reply.HeaderValues("API-RESULT"), std::vector<std::string>{"0"});
         EXPECT_FALSE(reply.Json().isMember("key"));
     }
+}
+
+// The code behind a picture-code token, read from the server's store as a person reads the picture.
+std::string CaptchaCode(const std::filesystem::path& store, const std::string& sc) {
+    sqlite3* opened = nullptr;
+    sqlite3_open_v2(store.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const orb::SqliteHandle db(opened);
+    sqlite3_stmt* prepared = nullptr;
+    if (!db || sqlite3_prepare_v2(db.get(), "SELECT code FROM captchas WHERE sc = ?1", -1,
+                                  &prepared, nullptr) != SQLITE_OK)
+        return {};
+    const orb::StatementHandle select(prepared);
+    sqlite3_bind_text(select.get(), 1, sc.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return {};
+    return reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+}
+
+TEST_F(IntfTest, RepeatedWrongPasswordsDemandAPictureCode) {
+    const auto error = [this](const std::string& query) {
+        return Get(query).Json()["errno"].asInt();
+    };
+    for (int i = 0; i < orb::AccountService::kFailuresBeforeCaptcha; ++i)
+        ASSERT_EQ(error(LoginQuery(kEmail, "wrong", 1, Key())), 5009);
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key())), 5010);
+
+    const auto picture = [this] {
+        const Reply reply = Get(CaptchaQuery(Key()));
+        EXPECT_EQ(reply.body.rfind(std::string("\x89PNG\r\n\x1a\n", 8), 0), 0u);
+        EXPECT_EQ(reply.HeaderValues("Content-Type"), std::vector<std::string>{"image/png"});
+        const std::vector<std::string> sc = reply.HeaderValues("sc");
+        return sc.empty() ? std::string() : sc.front();
+    };
+    const std::filesystem::path store = m_dir.Path() / "data" / orb::Database::kFileName;
+    const std::string first = picture();
+    const std::string code = CaptchaCode(store, first);
+    ASSERT_EQ(code.size(), orb::AccountService::kCaptchaDigits);
+    const std::string wrongCode = code == "0000" ? "1111" : "0000";
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key(), first, wrongCode)), 5011);
+    // A token serves one try only.
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key(), first, code)), 5011);
+
+    const std::string second = picture();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key(), second, CaptchaCode(store, second))),
+              0);
+    // The login cleared the count of failures.
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key())), 0);
 }
 
 }  // namespace
