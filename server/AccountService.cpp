@@ -80,6 +80,8 @@ Answer AccountService::Intf(const std::string& rawQuery) {
         answer = Failure(kInvalidRequest, "");
     } else if (query.Value("method") == "UserIntf.login") {
         answer = Login(query);
+    } else if (query.Value("method") == "UserIntf.getHeadShotByZid") {
+        answer = HeadShot(query);
     } else if (query.Value("method") == "UserIntf.getCaptcha") {
         answer = Captcha();
     } else if (query.Value("method") == "UserIntf.registerByEmail") {
@@ -160,12 +162,45 @@ Answer AccountService::OpenSession(const Account& account) {
     user["zid"] = static_cast<Json::Int64>(account.zid);
     user["username"] = account.userName;
     user["loginemail"] = account.email;
-    user["head_pic"] = "";
+    user["head_pic"] = HeadPictureUrl(account.zid);
     Answer answer;
     answer.body = WriteJson(root);
     answer.headers.emplace("Set-Cookie", "Q=" + q + "; path=/");
     answer.headers.emplace("Set-Cookie", "T=" + t + "; path=/; HttpOnly");
     LogLine("intf.php: account " + std::to_string(account.zid) + " logged in");
+    return answer;
+}
+
+std::string AccountService::HeadPictureUrl(int64_t zid) const {
+    return m_pictureBase + "/head/" + std::to_string(zid) + ".png";
+}
+
+std::string AccountService::HeadPicture(int64_t zid) {
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        if (!m_db.HasAccount(zid))
+            return {};
+    }
+    // Every account shows its number until pictures can be uploaded.
+    return CaptchaImage::Png(std::to_string(zid));
+}
+
+Answer AccountService::HeadShot(const SignedQuery& query) {
+    const std::string zidText = query.Value("zid");
+    if (zidText.empty() || zidText.size() > 18 ||
+        zidText.find_first_not_of("0123456789") != std::string::npos)
+        return Failure(kAccountUnknown, "");
+    const int64_t zid = std::stoll(zidText);
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        if (!m_db.HasAccount(zid))
+            return Failure(kAccountUnknown, "");
+    }
+    Json::Value root;
+    root["errno"] = 0;
+    root["head_shot"] = HeadPictureUrl(zid);
+    Answer answer;
+    answer.body = WriteJson(root);
     return answer;
 }
 

@@ -49,6 +49,13 @@ public:
     // A plain address: one "@" with text before it and a dotted domain after it, printable ASCII.
     static bool IsEmailAddress(const std::string& text);
 
+    // The "http://host:port" under which this server serves head pictures; set before serving.
+    void SetPictureBase(const std::string& base) { m_pictureBase = base; }
+    // The address of an account's head picture.
+    std::string HeadPictureUrl(int64_t zid) const;
+    // The PNG of account zid's head picture; empty when there is no such account.
+    std::string HeadPicture(int64_t zid);
+
     // Answers intf.php for the raw query text (everything after "?").
     Answer Intf(const std::string& rawQuery);
     // Answers checkpwc.php: the body "Q=...&T=..." names a session; the answer is the text
@@ -59,6 +66,7 @@ private:
     Answer Login(const SignedQuery& query);
     Answer Register(const SignedQuery& query);
     Answer Captcha();
+    Answer HeadShot(const SignedQuery& query);
     // 0 when the query carries the right code of a token issued here; the caller holds the lock.
     int CheckCaptcha(const SignedQuery& query);
     Answer OpenSession(const Account& account);
@@ -68,6 +76,7 @@ private:
     Database& m_db;
     std::mutex& m_dbMutex;
     std::string m_applicationKey;
+    std::string m_pictureBase;
 };
 
 }  // namespace orb

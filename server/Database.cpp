@@ -133,6 +133,14 @@ Database::Result Database::AddAccount(const std::string& email, const PasswordHa
     return Result::Failed;
 }
 
+bool Database::HasAccount(int64_t zid) {
+    StatementHandle select = Prepare("SELECT 1 FROM accounts WHERE zid = ?1");
+    if (!select)
+        return false;
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
+    return sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
 std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     StatementHandle select = Prepare(
         "SELECT zid, email, username, salt, iterations, hash, failures FROM accounts "

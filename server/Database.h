@@ -46,6 +46,7 @@ public:
 
     Result AddAccount(const std::string& email, const PasswordHash& password);
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
+    bool HasAccount(int64_t zid);
     // Counts a wrong password, or clears the count after a login.
     bool CountFailure(int64_t zid, bool failed);
     bool AddCaptcha(const std::string& sc, const std::string& code);

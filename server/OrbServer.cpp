@@ -66,6 +66,15 @@ void OrbServer::Configure(httplib::Server& server) {
     server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response) {
         Send(m_reports->Report(request.body), response);
     });
+    server.Get(R"(/head/(\d{1,18})\.png)",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const std::string png = m_accounts->HeadPicture(std::stoll(request.matches[1]));
+                   if (png.empty()) {
+                       response.status = 404;
+                       return;
+                   }
+                   response.set_content(png, "image/png");
+               });
     server.Get("/intf.php", intf);
     server.Post("/checkpwc.php",
                 [this](const httplib::Request& request, httplib::Response& response) {
@@ -108,6 +117,9 @@ bool OrbServer::Bind(const ServerOptions& options) {
                   std::to_string(options.httpsPort) + ")";
         return false;
     }
+    // Clients reach a server that listens on every address through loopback.
+    m_clientHost = options.listenAddress == "0.0.0.0" ? "127.0.0.1" : options.listenAddress;
+    m_accounts->SetPictureBase("http://" + m_clientHost + ":" + std::to_string(m_httpPort));
     return true;
 }
 

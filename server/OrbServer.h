@@ -49,6 +49,8 @@ public:
 
     int HttpPort() const { return m_httpPort; }
     int HttpsPort() const { return m_httpsPort; }
+    // The host name clients use to reach this server.
+    const std::string& ClientHost() const { return m_clientHost; }
     const CertificateFiles& Files() const { return m_files; }
     const std::string& Error() const { return m_error; }
 
@@ -69,6 +71,7 @@ private:
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;
+    std::string m_clientHost;
     std::string m_error;
 };
 

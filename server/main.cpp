@@ -144,11 +144,6 @@ int AddUser(const Arguments& args) {
     return kFailure;
 }
 
-// Clients reach a server that listens on every address through loopback.
-std::string ClientHost(const std::string& listenAddress) {
-    return listenAddress == "0.0.0.0" ? "127.0.0.1" : listenAddress;
-}
-
 int Serve(const Arguments& args) {
     if (!PrepareFolder(args.server.dataFolder))
         return kFailure;
@@ -170,8 +165,8 @@ int Serve(const Arguments& args) {
     }
     if (!args.clientConfig.empty()) {
         const std::string caFile = std::filesystem::absolute(server.Files().caFile).string();
-        const orb::ClientEndpoints endpoints{ClientHost(args.server.listenAddress),
-                                             server.HttpPort(), server.HttpsPort(), caFile};
+        const orb::ClientEndpoints endpoints{server.ClientHost(), server.HttpPort(),
+                                             server.HttpsPort(), caFile};
         if (!orb::ClientConfig::Write(args.clientConfig, endpoints)) {
             std::cerr << "orb-server: cannot write " << args.clientConfig << "\n";
             return kFailure;

@@ -154,9 +154,12 @@ protected:
     }
 
     Reply Exchange(const std::string& pathAndQuery, const std::string* body) {
+        return ExchangeUrl(
+            "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + pathAndQuery, body);
+    }
+
+    Reply ExchangeUrl(const std::string& url, const std::string* body) {
         std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-        const std::string url =
-            "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + pathAndQuery;
         if (body) {
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->c_str());
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
@@ -425,6 +428,37 @@ TEST_F(IntfTest, RepeatedWrongPasswordsDemandAPictureCode) {
               0);
     // The login cleared the count of failures.
     EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key())), 0);
+}
+
+TEST_F(IntfTest, HeadShotNamesAPictureThatTheServerServes) {
+    const Json::Value login = Get(LoginQuery(kEmail, kPassword, 1, Key())).Json();
+    const std::string zid = std::to_string(login["user"]["zid"].asInt64());
+    const std::string expected =
+        "http://127.0.0.1:" + std::to_string(m_server->HttpPort()) + "/head/" + zid + ".png";
+    EXPECT_EQ(login["user"]["head_pic"].asString(), expected);
+
+    const auto headShot = [this](const std::string& zidText) {
+        return Get(SignedQueryText(
+                       {"method=UserIntf.getHeadShotByZid", "zid=" + zidText, "head_type=s",
+                        "from=nimbo", "v=HTTP/1.0", "format=json", "mid=m1", "guid=g1",
+                        "main_version=9.1.0.1008", "usercenter_version=3.1.0.12", "pid=nimbo-host"},
+                       Key()))
+            .Json();
+    };
+    const Json::Value shot = headShot(zid);
+    EXPECT_EQ(shot["errno"].asInt(), 0);
+    EXPECT_EQ(shot["head_shot"].asString(), expected);
+    const Reply picture = ExchangeUrl(expected, nullptr);
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body.rfind(std::string("\x89PNG\r\n\x1a\n", 8), 0), 0u);
+
+    for (const std::string unknown : {"999999", "", "12x", "-1"})
+        EXPECT_EQ(headShot(unknown)["errno"].asInt(), 5007) << unknown;
+    EXPECT_EQ(
+        ExchangeUrl("http://127.0.0.1:" + std::to_string(m_server->HttpPort()) + "/head/999999.png",
+                    nullptr)
+            .status,
+        404);
 }
 
 }  // namespace
