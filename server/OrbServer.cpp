@@ -54,6 +54,7 @@ void OrbServer::Configure(httplib::Server& server) {
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_keep_alive_timeout(30);
+    server.set_payload_max_length(kMaxBodyBytes);
     server.Get("/nettest.txt", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kNetTestBody, "text/plain");
     });

@@ -36,6 +36,8 @@ struct ServerOptions {
 class OrbServer {
 public:
     static constexpr size_t kKeepAliveRequests = 1000;
+    // Larger request bodies are refused (413) before they are read.
+    static constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
     OrbServer();
     ~OrbServer();
