@@ -55,9 +55,11 @@ void OrbServer::Configure(httplib::Server& server) {
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_keep_alive_timeout(30);
     server.set_payload_max_length(kMaxBodyBytes);
-    server.Get("/nettest.txt", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kNetTestBody, "text/plain");
-    });
+    // The network test and the proxy probe only need a plain 200 from this server.
+    for (const char* path : {"/nettest.txt", "/proxyerr.php"})
+        server.Get(path, [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kNetTestBody, "text/plain");
+        });
     const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
         Send(m_accounts->Intf(RawQuery(request)), response);
     };

@@ -224,6 +224,24 @@ TEST_F(ServingTest, KeptAliveConnectionServesManyRequests) {
     }
 }
 
+TEST_F(ServingTest, NetworkTestAndProxyProbeAnswerPlainly) {
+    const ConfigFileManager written(nimbo::Utf8ToWide(m_configFile));
+    using Server = ConfigFileManager::Server;
+    const std::vector<std::string> urls = {
+        nimbo::WideToUtf8(written.ServerAddress(Server::BrowserWebSite)) + "/nettest.txt",
+        nimbo::WideToUtf8(written.ServerAddress(Server::ProfileServer)) + "/proxyerr.php",
+    };
+    for (const std::string& url : urls) {
+        CurlHandle curl(curl_easy_init());
+        const Fetched fetched = Fetch(curl.get(), url, CaFile());
+        EXPECT_EQ(fetched.code, CURLE_OK) << url;
+        EXPECT_EQ(fetched.status, 200) << url;
+        EXPECT_FALSE(fetched.body.empty()) << url;
+    }
+    CurlHandle curl(curl_easy_init());
+    EXPECT_EQ(Fetch(curl.get(), urls[0] + ".missing", CaFile()).status, 404);
+}
+
 TEST(OrbServerIdentity, KeepsItsCertificateAcrossStarts) {
     nimbo::test::Watchdog wd(60s, "two starts");
     nimbo::test::TempDir dir;
