@@ -1,10 +1,11 @@
 #include "Certificates.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -93,10 +94,16 @@ bool WriteCertificate(const std::string& path, X509* cert) {
 }
 
 bool WritePrivateKey(const std::string& path, EVP_PKEY* key) {
+    // Created with mode 0600 from the start, so the key is never readable by others.
     std::remove(path.c_str());
-    const mode_t old = umask(077);
-    FileHandle file(std::fopen(path.c_str(), "w"));
-    umask(old);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    FileHandle file(fdopen(fd, "w"));
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     return file &&
            PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }

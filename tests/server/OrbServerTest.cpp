@@ -253,6 +253,9 @@ TEST(OrbServerIdentity, KeepsItsCertificateAcrossStarts) {
         EXPECT_EQ(first.Stop(), 0);
     }
     ASSERT_NE(firstCa.find("BEGIN CERTIFICATE"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(dir.Path() / "server-key.pem").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ServerProcess second(dir.Str());
     ASSERT_TRUE(second.Running());
     EXPECT_EQ(nimbo::test::ReadFileBytes(dir.Path() / "ca.pem"), firstCa);
