@@ -89,10 +89,18 @@ Answer AccountService::Intf(const std::string& rawQuery) {
     } else {
         answer = Failure(kInvalidRequest, "");
     }
-    // The client trusts an answer only when it echoes the request's check number.
-    if (query.Has("vt"))
-        answer.headers.emplace("vt", query.Value("vt"));
+    EchoCheckNumber(query, answer);
     return answer;
+}
+
+// The client trusts an answer only when it echoes the request's check number; only a decimal
+// number is echoed, so no input reaches the headers unchecked.
+void AccountService::EchoCheckNumber(const SignedQuery& query, Answer& answer) {
+    const std::string vt = query.Value("vt");
+    const size_t digits = !vt.empty() && vt[0] == '-' ? 1 : 0;
+    if (vt.size() > digits && vt.size() <= 11 &&
+        vt.find_first_not_of("0123456789", digits) == std::string::npos)
+        answer.headers.emplace("vt", vt);
 }
 
 Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& body) {
@@ -115,8 +123,7 @@ Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& 
         answer.headers.emplace("Set-Cookie", "Q=" + cookies.Value("Q") + "; path=/");
         answer.headers.emplace("Set-Cookie", "T=" + cookies.Value("T") + "; path=/; HttpOnly");
     }
-    if (query.Has("vt"))
-        answer.headers.emplace("vt", query.Value("vt"));
+    EchoCheckNumber(query, answer);
     return answer;
 }
 

@@ -71,6 +71,7 @@ private:
     int CheckCaptcha(const SignedQuery& query);
     Answer OpenSession(const Account& account);
     static Answer Failure(int error, const std::string& message);
+    static void EchoCheckNumber(const SignedQuery& query, Answer& answer);
     static std::string RandomToken();
 
     Database& m_db;

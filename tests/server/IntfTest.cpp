@@ -243,6 +243,11 @@ TEST_F(IntfTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
         EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty()) << c.query;
         EXPECT_EQ(reply.HeaderValues("vt"), std::vector<std::string>{"99"}) << c.query;
     }
+    // A check number that is not a number is not echoed, so it cannot add headers.
+    const Reply injected = Get("method=UserIntf.unknown&vt=1%0D%0AX-Injected:%201&sig=00");
+    EXPECT_EQ(injected.Json()["errno"].asInt(), 5012);
+    EXPECT_TRUE(injected.HeaderValues("vt").empty());
+    EXPECT_TRUE(injected.HeaderValues("X-Injected").empty());
 }
 
 TEST_F(IntfTest, RegistrationOpensASessionAndTheAccountLogsIn) {
