@@ -134,7 +134,7 @@ Answer AccountService::Login(const SignedQuery& query) {
         return Failure(kAccountEmpty, "");
     if (digest.empty())
         return Failure(kPasswordEmpty, "");
-    std::lock_guard<std::mutex> lock(m_dbMutex);
+    std::unique_lock<std::mutex> lock(m_dbMutex);
     const std::optional<Account> account = m_db.FindAccount(userName);
     if (!account)
         return Failure(kAccountUnknown, "");
@@ -142,12 +142,15 @@ Answer AccountService::Login(const SignedQuery& query) {
         if (const int error = CheckCaptcha(query))
             return Failure(error, "");
     }
-    if (!PasswordHasher::Verify(digest, account->password)) {
+    // The slow hash runs without the lock, so logins do not queue behind each other.
+    lock.unlock();
+    const bool passwordRight = PasswordHasher::Verify(digest, account->password);
+    lock.lock();
+    m_db.CountFailure(account->zid, !passwordRight);
+    if (!passwordRight) {
         LogLine("intf.php: wrong password for account " + std::to_string(account->zid));
-        m_db.CountFailure(account->zid, true);
         return Failure(kWrongPassword, "");
     }
-    m_db.CountFailure(account->zid, false);
     return OpenSession(*account);
 }
 
