@@ -10,19 +10,13 @@
 #include "CaptchaImage.h"
 #include "PasswordHash.h"
 #include "ServerLog.h"
+#include "ServerText.h"
 
 namespace orb {
 
 namespace {
 
 constexpr size_t kTokenBytes = 24;
-
-std::string WriteJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
-}
 
 // Error texts of the account server's numbers.
 const char* ErrorText(int error) {
@@ -60,16 +54,7 @@ Answer AccountService::Failure(int error, const std::string& message) {
 }
 
 std::string AccountService::RandomToken() {
-    unsigned char bytes[kTokenBytes];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token += kHex[byte >> 4];
-        token += kHex[byte & 0x0f];
-    }
-    return token;
+    return RandomHex(kTokenBytes);
 }
 
 Answer AccountService::Intf(const std::string& rawQuery) {

@@ -2,24 +2,18 @@
 
 #include <json/json.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cstdlib>
 
 #include "PasswordHash.h"
 #include "ServerLog.h"
+#include "ServerText.h"
 
 namespace orb {
 
 namespace {
 
 constexpr size_t kKeyBytes = 16;
-
-std::string WriteJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
 
 std::string Base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -65,17 +59,8 @@ Answer DataService::Refusal() {
 }
 
 std::string DataService::NewKey() {
-    unsigned char bytes[kKeyBytes];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return {};
     // Printable, without zero bytes: clients keep the key as text up to its first zero byte.
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned char byte : bytes) {
-        key += kHex[byte >> 4];
-        key += kHex[byte & 0x0f];
-    }
-    return key;
+    return RandomHex(kKeyBytes);
 }
 
 Answer DataService::Api(const std::string& body) {
