@@ -209,10 +209,11 @@ TEST_F(PluginEntryTest, PrintsTheApplicationEventsItsListenerHears) {
             events.push_back(std::regex_replace(line.substr(6), params, ""));
         }
     }
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"OnInit_End(1)", "OnExit_Begin()", "OnExit_End(1)"}))
+    // The host listens from before Ext_Init: the answer to its AddListener, then the start.
+    EXPECT_EQ(events, (std::vector<std::string>{"OnInit_End(1)", "OnInit_Begin()", "OnInit_End(1)",
+                                                "OnExit_Begin()", "OnExit_End(1)"}))
         << output;
-    EXPECT_NE(output.find("The listener received 3 application events"), std::string::npos)
+    EXPECT_NE(output.find("The listener received 5 application events"), std::string::npos)
         << output;
     EXPECT_NE(output.find("; all on the user-interface thread."), std::string::npos) << output;
 }
