@@ -1,0 +1,12 @@
+// The network-anomaly report: when a server's answer fails its check number, the user is asked
+// whether a diagnostic text may be sent, and on Yes it goes encrypted to the report server.
+// Runs on the thread of the task that found the mismatch (a worker) and blocks it while asking.
+#pragma once
+
+#include <string>
+
+#include "storage/LoginInfoRecord.h"
+
+// Asks the user and sends the report; a report that cannot be sent is dropped without a word.
+void ReportNetworkAnomaly(const LoginInfoRecord& info, const std::u16string& logName,
+                          const std::string& diagnosticText);
