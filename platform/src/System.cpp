@@ -31,7 +31,9 @@ DWORD GetCurrentThreadId() {
     return id;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
 
 uint64_t GetTickCount64() {
     using namespace std::chrono;
@@ -39,7 +41,9 @@ uint64_t GetTickCount64() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}
 
 void GetLocalTime(SYSTEMTIME* time) {
     if (time == nullptr) {
@@ -59,6 +63,20 @@ void GetLocalTime(SYSTEMTIME* time) {
     time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
 
+void GetSystemTimeAsFileTime(FILETIME* time) {
+    if (time == nullptr) {
+        return;
+    }
+    // 100-ns intervals between 1601-01-01 and 1970-01-01.
+    constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t value = kUnixEpochAsFileTime + static_cast<uint64_t>(now.tv_sec) * 10000000ULL +
+                           static_cast<uint64_t>(now.tv_nsec) / 100;
+    time->dwLowDateTime = static_cast<DWORD>(value);
+    time->dwHighDateTime = static_cast<DWORD>(value >> 32);
+}
+
 void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -71,9 +89,13 @@ void OutputDebugStringW(LPCWSTR text) {
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
 }
 
-DWORD GetLastError() { return t_lastError; }
+DWORD GetLastError() {
+    return t_lastError;
+}
 
-void SetLastError(DWORD error) { t_lastError = error; }
+void SetLastError(DWORD error) {
+    t_lastError = error;
+}
 
 void* GlobalAlloc(UINT flags, size_t bytes) {
     // Never a null block for zero bytes: callers test the result for failure.

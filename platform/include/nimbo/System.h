@@ -11,6 +11,14 @@ NIMBO_EXTERN_C NIMBO_API DWORD GetCurrentProcessId();
 NIMBO_EXTERN_C NIMBO_API DWORD GetTickCount();
 NIMBO_EXTERN_C NIMBO_API uint64_t GetTickCount64();
 NIMBO_EXTERN_C NIMBO_API void GetLocalTime(SYSTEMTIME* time);
+
+// A time in 100-nanosecond units since 1 January 1601 (UTC), split in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+// The current time of day (UTC) as a file time.
+NIMBO_EXTERN_C NIMBO_API void GetSystemTimeAsFileTime(FILETIME* time);
 NIMBO_EXTERN_C NIMBO_API void Sleep(DWORD milliseconds);
 // The debugger output: written to standard error when NIMBO_DEBUG_OUTPUT is set to 1, else
 // dropped, since a Linux process has no debugger channel of its own.
