@@ -2,6 +2,7 @@
 
 #include "DeliveryParams.h"
 #include "EventRoutes.h"
+#include "MainWndCommandRouter.h"
 #include "PluginApplication.h"
 
 namespace {
@@ -41,8 +42,31 @@ IApplication* CMainWndManager::GetAppImpl() {
     return App();
 }
 
-int32_t CMainWndManager::CommandImpl(int32_t, int32_t, int32_t, intptr_t, intptr_t) {
+int32_t CMainWndManager::CommandImpl(int32_t command, int32_t value1, int32_t value2, intptr_t,
+                                     intptr_t) {
+    MainWndCommand record;
+    record.command = command;
+    record.value1 = value1;
+    record.value2 = value2;
+    record.executor = m_executor;
+    CMainWndCommandRouter::Route(record);
     return 0;
+}
+
+int CMainWndManager::SendCommand(int32_t command, int32_t value1, int32_t value2,
+                                 intptr_t* answer) {
+    MainWndCommand record;
+    record.command = command;
+    record.value1 = value1;
+    record.value2 = value2;
+    record.request = kRequestCommand;
+    record.event = kEventCommand;
+    record.manager = this;
+    const int result = CMainWndCommandRouter::Route(record);
+    if (answer != nullptr) {
+        *answer = record.result;
+    }
+    return result;
 }
 
 int CMainWndManager::ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) {

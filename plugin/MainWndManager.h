@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "EventsContainer.h"
+#include "MainWndCommand.h"
 
 class CPluginApplication;
+class IMainWndCommandExecutor;
 
 class CMainWndManager : public CEventsContainer<DovezIduve3::IMainWndManager> {
 public:
@@ -33,11 +35,21 @@ public:
 
     // The implementations, run on the user-interface thread.
     DovezIduve3::IApplication* GetAppImpl();
-    // Hands the command to the command router, which comes with the main-window commands;
-    // answers 0.
+    // Routes the command with the sync configuration as its target (request and event 0);
+    // answers 0 whatever the route gave.
     int32_t CommandImpl(int32_t command, int32_t value1, int32_t value2, intptr_t reserved1,
                         intptr_t reserved2);
 
+    // A command of the user interface or the sync configuration, raised here (request and event
+    // 2000): the route's result; *answer (may be null) receives the answer to 27 and 28.
+    int SendCommand(int32_t command, int32_t value1, int32_t value2, intptr_t* answer = nullptr);
+
+    // The sync configuration's executor of commands; null (the default) executes nothing.
+    void SetCommandExecutor(IMainWndCommandExecutor* executor) { m_executor = executor; }
+    IMainWndCommandExecutor* GetCommandExecutor() const { return m_executor; }
+
 private:
     void DispatchMethod(const PluginCall& call) override;
+
+    IMainWndCommandExecutor* m_executor = nullptr;
 };
