@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "RecordCopyCommand.h"
+
 namespace nimbo::host {
 
 namespace {
@@ -48,6 +50,11 @@ bool IsKnownCommand(std::string_view command) {
 
 Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
     HostOptions options;
+    if (std::string folder; RecordCopyCommand::Matches(arguments, &folder)) {
+        options.command = RecordCopyCommand::kRequest;
+        options.recordCopyFolder = folder;
+        return {true, options, {}};
+    }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
@@ -70,7 +77,7 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
             continue;
         }
         auto* path = PathOption(options, argument);
-        if (!path && argument != "--seconds") {
+        if (!path && argument != "--seconds" && argument != "--answer") {
             return Failure("unknown option " + argument);
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -82,6 +89,17 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
                 return Failure("option " + argument + " given twice");
             }
             *path = std::filesystem::path(value);
+            continue;
+        }
+        if (argument == "--answer") {
+            if (options.answer) {
+                return Failure("option --answer given twice");
+            }
+            nimbo::MessageBoxAnswer answer{};
+            if (!nimbo::ParseMessageBoxAnswer(value, answer)) {
+                return Failure("--answer needs yes or no, not '" + value + "'");
+            }
+            options.answer = answer;
             continue;
         }
         if (options.seconds) {
@@ -107,7 +125,7 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
 
 std::string HostCommandLine::Usage() {
     return "usage: nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE]\n"
-           "                  COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]\n"
+           "                  [--answer yes|no] COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]\n"
            "commands:\n"
            "  run [--seconds N]   start the plug-in, serve, stop (after N seconds, or when\n"
            "                      interrupted)\n"
@@ -118,6 +136,8 @@ std::string HostCommandLine::Usage() {
            "                      nimbo-host)\n"
            "  --record FILE       write every call the plug-in made to the host, one a line:\n"
            "                      table<TAB>offset<TAB>arguments<TAB>result\n"
+           "  --answer yes|no     how the plug-in's questions are answered while no window\n"
+           "                      shows them (default: NIMBO_MESSAGEBOX_ANSWER, else no)\n"
            "  -- ARGS             kept on the process command line as the browser's own\n"
            "                      arguments, otherwise ignored\n";
 }

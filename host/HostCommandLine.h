@@ -1,6 +1,6 @@
 // Reads the host's command line:
-//   nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE] COMMAND [ARGS]
-//              [-- BROWSER-ARGUMENTS...]
+//   nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE] [--answer yes|no]
+//              COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]
 // The host's own options may stand before or after the command; everything after "--" belongs
 // to the simulated browser's command line and is kept, not interpreted. Pure: no I/O.
 #pragma once
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "nimbo/MessageBox.h"
+
 namespace nimbo::host {
 
 struct HostOptions {
@@ -18,6 +20,10 @@ struct HostOptions {
     std::optional<std::filesystem::path> profile;
     std::optional<std::filesystem::path> plugin;
     std::optional<std::filesystem::path> record;
+    // How the message boxes the plug-in asks are answered while no display shows them.
+    std::optional<nimbo::MessageBoxAnswer> answer;
+    // The browser's record-copy request "/tp:15 /v:<folder>": the folder it names.
+    std::optional<std::string> recordCopyFolder;
     bool help = false;
     std::string command;
     // run: how long to serve; without it the host serves until it is told to stop.

@@ -5,6 +5,7 @@
 
 #include "HostCommandLine.h"
 #include "RunCommand.h"
+#include "nimbo/MessageBox.h"
 
 int main(int argc, char** argv) {
     using nimbo::host::HostCommandLine;
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     if (parsed.options.help) {
         std::cout << HostCommandLine::Usage();
         return 0;
+    }
+    if (parsed.options.answer) {
+        nimbo::SetMessageBoxAnswer(*parsed.options.answer);
     }
     return nimbo::host::RunCommand::Execute(parsed.options, std::cout, std::cerr);
 }

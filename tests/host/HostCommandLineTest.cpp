@@ -56,6 +56,24 @@ TEST(HostCommandLine, KeepsTheProfileFolder) {
     EXPECT_EQ(result.options.profile, std::filesystem::path("/p"));
 }
 
+TEST(HostCommandLine, KeepsTheAnswerPolicy) {
+    struct Case {
+        Arguments arguments;
+        std::optional<nimbo::MessageBoxAnswer> answer;
+    };
+    const Case cases[] = {
+        {{"run"}, std::nullopt},
+        {{"--answer", "yes", "run"}, nimbo::MessageBoxAnswer::Accept},
+        {{"run", "--answer", "NO"}, nimbo::MessageBoxAnswer::Decline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        HostCommandLine::Result result = HostCommandLine::Parse(c.arguments);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.options.answer, c.answer);
+    }
+}
+
 TEST(HostCommandLine, RejectsMalformedCommandLines) {
     struct RejectedCase {
         Arguments arguments;
@@ -77,6 +95,9 @@ TEST(HostCommandLine, RejectsMalformedCommandLines) {
         {{"run", "--seconds", "2147484"}, "2147484"},
         {{"run", "--seconds", "1", "--seconds", "2"}, "twice"},
         {{"--", "run"}, "no command"},
+        {{"run", "--answer"}, "--answer"},
+        {{"run", "--answer", "maybe"}, "maybe"},
+        {{"--answer", "yes", "--answer", "no", "run"}, "twice"},
     };
     for (const RejectedCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
