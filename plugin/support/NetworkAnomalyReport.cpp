@@ -1,0 +1,113 @@
+#include "support/NetworkAnomalyReport.h"
+
+#include "ConfigFileManager.h"
+#include "Plugin.h"
+#include "Security/DataEncryptEx.h"
+#include "common/CurlHandles.h"
+#include "common/HttpConnection.h"
+#include "common/HttpExchange.h"
+#include "common/HttpOpenUrl.h"
+#include "common/HttpSettings.h"
+#include "common/HttpUrl.h"
+#include "common/PluginPaths.h"
+#include "common/UrlEncode.h"
+#include "nimbo/MessageBox.h"
+#include "nimbo/Strings.h"
+#include "support/MachineIdentity.h"
+
+namespace {
+
+constexpr const char16_t* kQuestionCaption = u"提示";
+constexpr const char16_t* kQuestionText =
+    u"网络传输异常，我们已经创建了一条日志信息，您可以发送给我们，\r\n"
+    u"帮助我们改善服务质量。这些信息是机密的，不会透漏给第三方。\r\n"
+    u"是否发送这些信息?";
+constexpr size_t kLongestEncodedCookie = 2083;
+constexpr int kReportTimeoutMs = 20000;
+constexpr char16_t kByteOrderMark = u'\xFEFF';
+
+HWND HostFrameWindow() {
+    const CHostTables& tables = CPlugin::HostTables();
+    return reinterpret_cast<HWND>(tables.FrameWindow(tables.CurrentFrame()));
+}
+
+bool UserAgrees() {
+    return MessageBoxW(HostFrameWindow(), kQuestionText, kQuestionCaption,
+                       MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+std::string ReportAddress() {
+    return nimbo::WideToUtf8(ConfigFileManager::Instance().ServerAddress(
+               ConfigFileManager::Server::ReportServer)) +
+           "/hc.php?";
+}
+
+// The address ends with "?" already, so two question marks stand before "m=".
+std::string HeadLine(const std::string& address, const LoginInfoRecord& info,
+                     const std::u16string& logName) {
+    using nimbo::WideToUtf8;
+    return address + "?m=" + WideToUtf8(GetMachineId()) + "&mn=" + WideToUtf8(logName) +
+           "&v=" + WideToUtf8(CPluginPaths::OwnVersion()) +
+           "&qt=" + UrlEncode(nimbo::WideToAnsi(info.qt), kLongestEncodedCookie) +
+           "&zid=" + WideToUtf8(info.orbZid) + "&n=" + WideToUtf8(info.userName);
+}
+
+// The report is ANSI text; the server reads UTF-8.
+std::string ReportText(const std::string& headLine, const std::string& diagnosticText) {
+    std::u16string wide = nimbo::AnsiToWide(headLine + "\r\n" + diagnosticText);
+    if (!wide.empty() && wide.front() == kByteOrderMark) {
+        wide.erase(0, 1);
+    }
+    return nimbo::WideToUtf8(wide);
+}
+
+std::string EncryptedBody(const std::string& text) {
+    const ConfigFileManager& config = ConfigFileManager::Instance();
+    const CDataEncryptEx cipher(config.Key(ConfigFileManager::SharedKey::Base64Alphabet));
+    return cipher.EncryptRaw(text, config.Key(ConfigFileManager::SharedKey::ReportKey));
+}
+
+bool SetReportRequest(CURL* handle, const std::string& body, CCurlHeaderList& headers) {
+    return curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
+           headers.Append("Content-Type: application/x-www-form-urlencoded") &&
+           headers.Append("Accept:") && headers.Append("Expect:") &&
+           curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                            static_cast<curl_off_t>(body.size())) == CURLE_OK;
+}
+
+// Posts the body and leaves the answer unread; any failure drops the report.
+void PostReport(const std::string& address, const std::string& body) {
+    CurlEasyPtr root = MakeCurlEasy();
+    if (!root || curl_easy_setopt(root.get(), CURLOPT_USERAGENT, kOpenUrlAgent) != CURLE_OK ||
+        !SetOption(root.get(), kReportTimeoutMs)) {
+        return;
+    }
+    HttpUrl url;
+    if (!HttpUrl::SplitOrHttp(address, url) || !url.IsHttp() || url.host.empty()) {
+        return;
+    }
+    CCurlHeaderList headers;
+    if (!SetConnectionOptions(root.get(), url, HttpSettings::FromConfiguration()) ||
+        !SetReportRequest(root.get(), body, headers)) {
+        return;
+    }
+    CHttpExchange::Options options;
+    options.bodyLimit = 0;  // the answer is not read
+    CHttpExchange exchange(options);
+    exchange.Perform(root.get());
+}
+
+}  // namespace
+
+void ReportNetworkAnomaly(const LoginInfoRecord& info, const std::u16string& logName,
+                          const std::string& diagnosticText) {
+    if (!UserAgrees()) {
+        return;
+    }
+    const std::string address = ReportAddress();
+    const std::string text = ReportText(HeadLine(address, info, logName), diagnosticText);
+    PostReport(address, EncryptedBody(text));
+}
