@@ -63,6 +63,8 @@ public:
     // The exact request texts, with the sender's window handle.
     static std::u16string GetSettingRequest(HWND sender);
     static std::u16string SetSettingRequest(HWND sender, bool upload);
+    // The last component of a folder ending with '/' ("a/b/" gives "b"); empty when there is none.
+    static std::u16string LastFolderComponent(const std::u16string& folder);
     // The program's window title for an account (bare unless logged in with a zid).
     static std::u16string NotifierWindowTitle(const LoginResultInfo& account);
 
@@ -97,6 +99,8 @@ private:
     void CloseSentBlocks();
     void OnQueryAnswer(WPARAM answer);
     void Command(int32_t command, int32_t value1, int32_t value2);
+    // Starts the host executable with "/tp:15 /v:<component>", waits for it, marks the folder.
+    static void CopyRecords(std::u16string folder);
 
     CPluginApplication* m_app;
     CMsgWnd m_msgWnd;
