@@ -21,52 +21,7 @@ namespace {
 
 using namespace DovezIduve3;
 using nimbo::test::RecordingExecutor;
-
-struct Posted {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// A top-level window titled like the notification program that keeps what it is posted.
-class StandInNotifier {
-public:
-    explicit StandInNotifier(const std::u16string& title) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &StandInNotifier::Proc;
-        windowClass.lpszClassName = u"NotifyTestStandIn";
-        RegisterClassExW(&windowClass);
-        m_window = CreateWindowExW(0, u"NotifyTestStandIn", title.c_str(), 0, 0, 0, 0, 0, nullptr,
-                                   nullptr, nullptr, nullptr);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~StandInNotifier() { DestroyWindow(m_window); }
-
-    // Serves the test thread's queue until the stand-in has received `count` messages.
-    void WaitFor(size_t count) {
-        const nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "stand-in notifier");
-        MSG msg;
-        while (posted.size() < count && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            DispatchMessageW(&msg);
-        }
-    }
-
-    HWND Window() const { return m_window; }
-    std::vector<Posted> posted;
-
-private:
-    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<StandInNotifier*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message >= WM_APP) {
-            self->posted.push_back({message, wParam, lParam});
-            return 1;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    HWND m_window = nullptr;
-};
+using nimbo::test::StandInNotifier;
 
 class NotifyEventTest : public nimbo::test::AppFixture {
 protected:

@@ -1,14 +1,19 @@
 // What the notification tests share: a main-window listener that keeps every command it hears
-// with both values, and an executor that stands in for the sync configuration.
+// with both values, an executor that stands in for the sync configuration, and a window of the
+// test's thread that stands in for the notification program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "MainWndCommand.h"
 #include "MainWndCommandExecutor.h"
 #include "TestListeners.h"
+#include "Watchdog.h"
+#include "nimbo/Message.h"
 
 namespace nimbo::test {
 
@@ -53,6 +58,60 @@ public:
 
     std::vector<MainWndCommand> executed;
     std::function<void(const MainWndCommand&)> onExecute;
+};
+
+struct Posted {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A top-level window titled like the notification program that keeps what it is posted.
+// Dispatches every message waiting in the test thread's queue.
+inline void DispatchPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&msg);
+    }
+}
+
+class StandInNotifier {
+public:
+    explicit StandInNotifier(const std::u16string& title) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &StandInNotifier::Proc;
+        windowClass.lpszClassName = u"NotifyTestStandIn";
+        RegisterClassExW(&windowClass);
+        m_window = CreateWindowExW(0, u"NotifyTestStandIn", title.c_str(), 0, 0, 0, 0, 0, nullptr,
+                                   nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~StandInNotifier() { DestroyWindow(m_window); }
+
+    // Serves the test thread's queue until the stand-in has received `count` messages.
+    void WaitFor(size_t count) {
+        const nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "stand-in notifier");
+        MSG msg;
+        while (posted.size() < count && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&msg);
+        }
+    }
+
+    HWND Window() const { return m_window; }
+    std::vector<Posted> posted;
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<StandInNotifier*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message >= WM_APP) {
+            self->posted.push_back({message, wParam, lParam});
+            return 1;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
 };
 
 }  // namespace nimbo::test
