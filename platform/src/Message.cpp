@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <string>
 
+#include "MessageDelivery.h"
 #include "MessageThreads.h"
 #include "MessageWindowRegistry.h"
+#include "RemoteWindows.h"
+#include "WindowListener.h"
 #include "nimbo/System.h"
 
 using nimbo::detail::MessageThreads;
 using nimbo::detail::MessageWindow;
 using nimbo::detail::MessageWindowRegistry;
+using nimbo::detail::RemoteWindows;
+using nimbo::detail::WindowListener;
 
 namespace {
 
@@ -49,6 +54,8 @@ std::shared_ptr<MessageWindow> NewWindow(LPCWSTR className, LPCWSTR windowName, 
                                                   windowName != nullptr ? windowName : u"");
     queue->AttachWindow(hwnd);
     registry.Add(window);
+    // From its first window on, the process can be reached by other processes.
+    WindowListener::Instance().EnsureStarted();
     return window;
 }
 
@@ -132,6 +139,9 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+    if (nimbo::detail::IsWindowOfOtherProcess(hwnd)) {
+        return RemoteWindows::Instance().IsWindow(hwnd) ? TRUE : FALSE;
+    }
     return MessageWindowRegistry::Instance().Find(hwnd) ? TRUE : FALSE;
 }
 
@@ -181,6 +191,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+    if (nimbo::detail::IsWindowOfOtherProcess(hwnd)) {
+        return RemoteWindows::Instance().ThreadProcessId(hwnd, processId);
+    }
     const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
@@ -192,7 +205,10 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-    return MessageWindowRegistry::Instance().FindTopLevel(className, windowName);
+    if (const HWND own = MessageWindowRegistry::Instance().FindTopLevel(className, windowName)) {
+        return own;
+    }
+    return RemoteWindows::Instance().FindWindow(className, windowName);
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {

@@ -2,8 +2,10 @@
 #include <chrono>
 #include <optional>
 
+#include "MessageDelivery.h"
 #include "MessageThreads.h"
 #include "MessageWindowRegistry.h"
+#include "RemoteWindows.h"
 #include "nimbo/Message.h"
 #include "nimbo/System.h"
 
@@ -12,6 +14,7 @@ using nimbo::detail::MessageQueue;
 using nimbo::detail::MessageThreads;
 using nimbo::detail::MessageWindow;
 using nimbo::detail::MessageWindowRegistry;
+using nimbo::detail::RemoteWindows;
 using nimbo::detail::SentMessage;
 
 namespace {
@@ -64,9 +67,7 @@ LRESULT SendToOtherThread(const MessageWindow& window, const MSG& msg) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    while (const auto incoming = self->NextSentUntilDone(*sent)) {
-        Serve(*incoming);
-    }
+    nimbo::detail::ServeSentUntilDone(*self, *sent);
     return sent->result;
 }
 
@@ -102,7 +103,21 @@ void RunTimerProc(const MSG& msg) {
 
 }  // namespace
 
-LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace nimbo::detail {
+
+DWORD ProcessOfWindow(HWND hwnd) {
+    // Process ids never exceed the kernel's limit of 2^22.
+    constexpr uint64_t kMaxProcessId = 1u << 22;
+    const uint64_t pid = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(hwnd)) >> 32;
+    return pid <= kMaxProcessId ? static_cast<DWORD>(pid) : 0;
+}
+
+bool IsWindowOfOtherProcess(HWND hwnd) {
+    const DWORD pid = ProcessOfWindow(hwnd);
+    return pid != 0 && pid != GetCurrentProcessId();
+}
+
+LRESULT SendToLocalWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return 0;
@@ -113,21 +128,42 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendToOtherThread(*window, MakeMessage(hwnd, message, wParam, lParam));
 }
 
-BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
-    if (hwnd == nullptr) {
-        const auto queue = MessageThreads::Instance().Current(true);
-        return queue && queue->Post(msg) ? TRUE : FALSE;
-    }
+BOOL PostToLocalWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto window = MessageWindowRegistry::Instance().FindOrFail(hwnd);
     if (!window) {
         return FALSE;
     }
-    if (!window->Queue().Post(msg)) {
+    if (!window->Queue().Post(MakeMessage(hwnd, message, wParam, lParam))) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     return TRUE;
+}
+
+void ServeSentUntilDone(MessageQueue& self, const SentMessage& awaited) {
+    while (const auto incoming = self.NextSentUntilDone(awaited)) {
+        Serve(*incoming);
+    }
+}
+
+}  // namespace nimbo::detail
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (nimbo::detail::IsWindowOfOtherProcess(hwnd)) {
+        return RemoteWindows::Instance().Send(hwnd, message, wParam, lParam);
+    }
+    return nimbo::detail::SendToLocalWindow(hwnd, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == nullptr) {
+        const auto queue = MessageThreads::Instance().Current(true);
+        return queue && queue->Post(MakeMessage(hwnd, message, wParam, lParam)) ? TRUE : FALSE;
+    }
+    if (nimbo::detail::IsWindowOfOtherProcess(hwnd)) {
+        return RemoteWindows::Instance().Post(hwnd, message, wParam, lParam) ? TRUE : FALSE;
+    }
+    return nimbo::detail::PostToLocalWindow(hwnd, message, wParam, lParam);
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,7 @@
 #include "MessageWindowRegistry.h"
 
 #include <algorithm>
+#include <random>
 
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -87,6 +88,11 @@ std::shared_ptr<const MessageWindowClass> MessageWindowRegistry::FindClassLocked
     }
     const auto found = m_classes.find(ToLowerCase(nameOrAtom));
     return found == m_classes.end() ? nullptr : found->second;
+}
+
+uint32_t MessageWindowRegistry::FirstSerial() {
+    // Below 2^31: billions of windows before the serial wraps.
+    return std::random_device{}() & 0x7FFFFFFFu;
 }
 
 HWND MessageWindowRegistry::NewHandle() {

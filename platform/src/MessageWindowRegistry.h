@@ -25,7 +25,8 @@ public:
     // nameOrAtom may carry an atom in its low 16 bits (MAKEINTATOM).
     std::shared_ptr<const MessageWindowClass> FindClass(LPCWSTR nameOrAtom) const;
 
-    // A handle never handed out before in this process: (process id << 32) | serial.
+    // A handle never handed out before in this process: (process id << 32) | serial. Serials
+    // start at random, so that a later process with the same id does not repeat the handles.
     HWND NewHandle();
     void Add(std::shared_ptr<MessageWindow> window);
     void Remove(HWND hwnd);
@@ -39,6 +40,7 @@ public:
 
 private:
     MessageWindowRegistry() = default;
+    static uint32_t FirstSerial();
 
     std::shared_ptr<const MessageWindowClass> FindClassLocked(LPCWSTR nameOrAtom) const;
     template <typename Predicate>
@@ -49,7 +51,7 @@ private:
     // Ordered by handle, and so by creation.
     std::map<uintptr_t, std::shared_ptr<MessageWindow>> m_windows;
     ATOM m_nextAtom = 0xC000;
-    uint32_t m_nextSerial = 0;
+    uint32_t m_nextSerial = FirstSerial();
 };
 
 }  // namespace nimbo::detail
