@@ -6,13 +6,16 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace nimbo::detail {
 
 namespace {
 
 constexpr int kBacklog = 64;
+constexpr int kRetryAfterMs = 50;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     address = {};
@@ -74,7 +77,11 @@ std::unique_ptr<WindowSocket> WindowSocket::Accept() const {
         if (fd >= 0) {
             return std::unique_ptr<WindowSocket>(new WindowSocket(fd));
         }
-        if (errno != EINTR && errno != ECONNABORTED) {
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            // Out of descriptors or memory for now: try again once some are free.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryAfterMs));
+        } else if (error != EINTR && error != ECONNABORTED) {
             return nullptr;
         }
     }

@@ -18,7 +18,7 @@ public:
     static std::unique_ptr<WindowSocket> Connect(const std::string& path, int timeoutMs);
     // Replaces whatever is at path (the caller knows it is stale), mode 0600.
     static std::unique_ptr<WindowSocket> Listen(const std::string& path);
-    // Blocks until a connection comes; null on failure.
+    // Blocks until a connection comes (waiting out a lack of descriptors); null on failure.
     std::unique_ptr<WindowSocket> Accept() const;
 
     // The user at the other end, as the kernel recorded it when the connection was made.

@@ -9,8 +9,14 @@
 // threads still waiting in SendMessageW on it get 0.
 //
 // Handles. A window handle is pointer-sized and names its process: (process id << 32) | serial,
-// the serial never reused within the process. No handle is ever dereferenced, so a stale or
-// foreign handle simply fails.
+// the serial starting at random and never reused within the process. No handle is ever
+// dereferenced, so a stale handle simply fails.
+//
+// Other processes. PostMessageW, SendMessageW, IsWindow and GetWindowThreadProcessId also take a
+// window of another process of the same user, and FindWindowW looks there after this process.
+// Parameters travel as plain values: a pointer means nothing in the other process, so data goes
+// through shared memory. A process can be reached from the time it creates its first window;
+// messages from processes of other users are refused. A window whose process has ended is gone.
 //
 // Window class names and FindWindowW compare without regard to case. Classes are process-wide
 // (the instance is recorded, not part of the name). FindWindowW sees top-level windows only, not
@@ -122,15 +128,17 @@ NIMBO_EXTERN_C NIMBO_API LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_P
 NIMBO_EXTERN_C NIMBO_API LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam);
 NIMBO_EXTERN_C NIMBO_API DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
-// className and windowName may each be null (any); the most recently created match wins.
+// className and windowName may each be null (any); in this process the most recently created
+// match wins, then the first match another process reports.
 NIMBO_EXTERN_C NIMBO_API HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Copies at most maxCount - 1 units and a terminating zero; gives the number of units copied.
 NIMBO_EXTERN_C NIMBO_API int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 NIMBO_EXTERN_C NIMBO_API BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 
-// On the owner thread: a direct call of the window procedure. From another thread: queued to the
-// owner, the caller blocks and meanwhile serves messages sent to its own thread (so two threads
-// sending to each other do not deadlock). 0 when the window is gone or goes away meanwhile.
+// On the owner thread: a direct call of the window procedure. From another thread or process:
+// queued to the owner, the caller blocks and meanwhile serves messages sent to its own thread (so
+// two threads sending to each other do not deadlock). 0 with ERROR_INVALID_WINDOW_HANDLE when the
+// window, or its process, is gone or goes away meanwhile.
 NIMBO_EXTERN_C NIMBO_API LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam);
 // hwnd null posts to the calling thread's own queue. FALSE when the window or thread is gone.
