@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "MessageDelivery.h"
 #include "MessageThreads.h"
 #include "RuntimeFolder.h"
+#include "WorkerThreads.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
 
@@ -80,17 +80,17 @@ LRESULT RemoteWindows::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         const auto reply = Ask(hwnd, WindowRequestKind::Send, message, wParam, lParam, -1);
         return reply ? reply->result : 0;
     }
-    // The exchange waits on a thread of its own, so that this one can serve what is sent to it.
+    // The exchange waits on a worker, so that this thread can serve what is sent to it.
     SentMessage awaited;
     awaited.sender = self;
     DWORD error = ERROR_SUCCESS;
-    std::thread exchange([&] {
+    WorkerThreads::Instance().Run([&, self] {
         const auto reply = Ask(hwnd, WindowRequestKind::Send, message, wParam, lParam, -1);
         error = reply ? static_cast<DWORD>(reply->error) : GetLastError();
+        // The last touch: once complete, this frame may be gone.
         self->Complete(awaited, reply ? reply->result : 0);
     });
     ServeSentUntilDone(*self, awaited);
-    exchange.join();
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
     }
