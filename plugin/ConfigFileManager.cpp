@@ -113,6 +113,20 @@ bool IsPublisherKey(std::u16string_view text) {
     return text.empty() || (text.size() == 64 && std::all_of(text.begin(), text.end(), IsHexDigit));
 }
 
+// MD5 digests (32 lower-case hexadecimal digits) separated by commas.
+bool IsDigestList(std::u16string_view text) {
+    for (;;) {
+        const size_t comma = text.find(u',');
+        if (!IsLowerHexKey<32>(text.substr(0, comma))) {
+            return false;
+        }
+        if (comma == std::u16string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
 bool IsFlag(std::u16string_view text) {
     return text == u"0" || text == u"1";
 }
@@ -187,6 +201,8 @@ const Setting kKeySettings[] = {
     {kKeys, u"Base64Alphabet", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
      IsBase64Alphabet},
     {kKeys, u"PublisherKey", kBuildPublisherKey.c_str(), IsPublisherKey},
+    {kKeys, u"DefaultHeadPictures",
+     u"bbca69cca126d9672fc6d3fe32a59f0a,8f02f5e21c8456b468fa3130ca826a8d", IsDigestList},
 };
 static_assert(std::size(kKeySettings) == static_cast<size_t>(ConfigFileManager::SharedKey::Count));
 
@@ -196,6 +212,7 @@ constexpr Setting kTimeoutSettings[] = {
     {kNetwork, u"SendTimeoutMs", u"40000", IsTimeout},
     {kNetwork, u"ReceiveTimeoutMs", u"40000", IsTimeout},
     {kNetwork, u"OpenUrlTimeoutMs", u"20000", IsTimeout},
+    {u"Login", u"LogoutWaitMs", u"60000", IsTimeout},
 };
 static_assert(std::size(kTimeoutSettings) ==
               static_cast<size_t>(ConfigFileManager::Timeout::Count));

@@ -25,10 +25,12 @@
 //              LegacyCookieXorKey (3 ASCII characters), Base64Alphabet (64 distinct ASCII
 //              characters, no '='; the standard one), PublisherKey (64 hex digits of the Ed25519
 //              key module signatures are checked against, or empty for none; the build's own
-//              signing key), SyncVtOffset (integer, 7)
+//              signing key), SyncVtOffset (integer, 7), DefaultHeadPictures (the MD5 digests of
+//              the account server's default head pictures, separated by commas)
 //   [Network]  CaFile (empty: the system's store), AllowHttpFallback (0 or 1; 0),
 //              ConnectTimeoutMs=20000, SendTimeoutMs=40000, ReceiveTimeoutMs=40000,
 //              OpenUrlTimeoutMs=20000 (1 to 3,600,000)
+//   [Login]    LogoutWaitMs=60000: how long a logout waits for the logout codes to be freed
 //
 // Server addresses are "http://" or "https://", a host with an optional port and an optional path
 // prefix; they are given without a trailing '/', so a request joins them with "/" and its path.
@@ -76,10 +78,11 @@ public:
         LegacyCookieXorKey,
         Base64Alphabet,
         PublisherKey,
+        DefaultHeadPictures,
         Count
     };
 
-    enum class Timeout { Connect, Send, Receive, OpenUrl, Count };
+    enum class Timeout { Connect, Send, Receive, OpenUrl, LogoutWait, Count };
 
     static constexpr const char16_t* kFileName = u"nimbo-config.ini";
 
