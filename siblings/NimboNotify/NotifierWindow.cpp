@@ -140,7 +140,8 @@ void CNotifierWindow::ReceiveBlock(WPARAM kind, LPARAM id) {
         return;
     }
     PostMessageW(header.sender, kNotifyBlockRead, reinterpret_cast<WPARAM>(header.block), 0);
-    Journal("block " + std::to_string(kind) + " " + text);
+    Journal("block " + std::to_string(kind) + " " + std::to_string(static_cast<int32_t>(id)) + " " +
+            text);
     if (kind != kNotifyPayloadXml) {
         return;
     }
@@ -208,6 +209,7 @@ void CNotifierWindow::SendBlock(HWND target, const std::u16string& xml) {
         std::memcpy(view.Bytes() + sizeof(header), xml.data(), size);
     }
     m_sentBlocks.insert(block);
+    Journal("sent " + std::to_string(static_cast<int32_t>(id)));
     if (!PostMessageW(target, kNotifyBlockReady, kNotifyPayloadXml, static_cast<int32_t>(id))) {
         CloseBlock(block);
     }

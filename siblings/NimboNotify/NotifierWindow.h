@@ -2,9 +2,10 @@
 // answers the account plug-in's "MessageCenter" requests through shared-memory blocks, answers its
 // query message, confirms every block it reads and keeps a journal of what it received, one line
 // per message, for tests to read:
-//   block <kind> <payload as UTF-8>    a block was read (and confirmed)
-//   query <sender handle>              the query message arrived (and was answered)
-//   confirmed                          the plug-in confirmed one of the program's blocks
+//   block <kind> <id> <payload as UTF-8>   a block was read (and confirmed)
+//   sent <id>                              an answer block was sent
+//   query <sender handle>                  the query message arrived (and was answered)
+//   confirmed                              the plug-in confirmed one of the program's blocks
 // Lives on the program's main thread.
 #pragma once
 
