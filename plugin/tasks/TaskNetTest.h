@@ -1,0 +1,10 @@
+// The network-test task: fetches the browser web site's test file and posts notification 510
+// with 1 when it arrived, else 0. Runs once on a worker thread.
+#pragma once
+
+#include "Task.h"
+
+class CTaskNetTest : public CTask {
+public:
+    void Run(CWorkerThread* worker) override;
+};
