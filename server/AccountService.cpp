@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -41,8 +42,12 @@ const char* ErrorText(int error) {
 
 }  // namespace
 
-AccountService::AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey)
-    : m_db(db), m_dbMutex(dbMutex), m_applicationKey(std::move(applicationKey)) {}
+AccountService::AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey,
+                               int64_t sessionLifetimeSeconds)
+    : m_db(db),
+      m_dbMutex(dbMutex),
+      m_applicationKey(std::move(applicationKey)),
+      m_sessionLifetimeSeconds(sessionLifetimeSeconds) {}
 
 Answer AccountService::Failure(int error, const std::string& message) {
     Json::Value root;
@@ -57,7 +62,7 @@ std::string AccountService::RandomToken() {
     return RandomHex(kTokenBytes);
 }
 
-Answer AccountService::Intf(const std::string& rawQuery) {
+Answer AccountService::Intf(const std::string& rawQuery, const std::string& client) {
     const SignedQuery query(rawQuery);
     Answer answer;
     if (!query.SignatureValid(m_applicationKey)) {
@@ -70,7 +75,7 @@ Answer AccountService::Intf(const std::string& rawQuery) {
     } else if (query.Value("method") == "UserIntf.getCaptcha") {
         answer = Captcha();
     } else if (query.Value("method") == "UserIntf.registerByEmail") {
-        answer = Register(query);
+        answer = Register(query, client);
     } else {
         answer = Failure(kInvalidRequest, "");
     }
@@ -92,19 +97,21 @@ Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& 
     const SignedQuery query(rawQuery);
     const SignedQuery cookies(body);
     int error = 0;
+    std::optional<int64_t> zid;
     if (!query.SignatureValid(m_applicationKey)) {
         LogLine("checkpwc.php: refused a request with a wrong signature");
         error = kInvalidRequest;
     } else {
         std::lock_guard<std::mutex> lock(m_dbMutex);
-        if (!m_db.FindSession(cookies.Value("Q"), cookies.Value("T")))
+        zid = m_db.FindSession(cookies.Value("Q"), cookies.Value("T"), m_sessionLifetimeSeconds);
+        if (!zid)
             error = kSessionInvalid;
     }
     Answer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "errno=" + std::to_string(error);
     if (error == 0) {
-        answer.body += "&head_url=";
+        answer.body += "&head_url=" + HeadPictureUrl(*zid);
         answer.headers.emplace("Set-Cookie", "Q=" + cookies.Value("Q") + "; path=/");
         answer.headers.emplace("Set-Cookie", "T=" + cookies.Value("T") + "; path=/; HttpOnly");
     }
@@ -143,6 +150,7 @@ Answer AccountService::Login(const SignedQuery& query) {
 Answer AccountService::OpenSession(const Account& account) {
     const std::string q = RandomToken();
     const std::string t = RandomToken();
+    m_db.DropExpiredSessions(m_sessionLifetimeSeconds);
     if (q.empty() || t.empty() || !m_db.AddSession(q, t, account.zid)) {
         LogLine("intf.php: cannot open a session: " + m_db.Error());
         Answer answer;
@@ -230,7 +238,24 @@ Answer AccountService::Captcha() {
     return answer;
 }
 
-Answer AccountService::Register(const SignedQuery& query) {
+bool AccountService::RegistrationNeedsCaptcha(const SignedQuery& query, const std::string& client) {
+    if (!query.Value("sc").empty() || !query.Value("uc").empty())
+        return true;
+    const auto found = m_registrations.find(client);
+    if (found == m_registrations.end())
+        return false;
+    std::deque<int64_t>& times = found->second;
+    const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - kRegistrationWindowSeconds;
+    while (!times.empty() && times.front() < oldest)
+        times.pop_front();
+    if (times.empty()) {
+        m_registrations.erase(found);
+        return false;
+    }
+    return times.size() >= kRegistrationsBeforeCaptcha;
+}
+
+Answer AccountService::Register(const SignedQuery& query, const std::string& client) {
     const std::string email = query.Value("loginemail");
     const std::string digest = query.Value("password");
     if (email.empty())
@@ -239,10 +264,17 @@ Answer AccountService::Register(const SignedQuery& query) {
         return Failure(kPasswordEmpty, "");
     if (!IsEmailAddress(email))
         return Failure(kEmailMalformed, "");
+    std::unique_lock<std::mutex> lock(m_dbMutex);
+    // The picture code is checked before the slow hash, so a refused request costs little.
+    if (RegistrationNeedsCaptcha(query, client)) {
+        if (const int error = CheckCaptcha(query))
+            return Failure(error, "");
+    }
+    lock.unlock();
     PasswordHash hash;
     if (!PasswordHasher::Hash(digest, hash))
         return Failure(kInvalidRequest, "");
-    std::lock_guard<std::mutex> lock(m_dbMutex);
+    lock.lock();
     switch (m_db.AddAccount(email, hash)) {
         case Database::Result::Ok:
             break;
@@ -255,6 +287,7 @@ Answer AccountService::Register(const SignedQuery& query) {
     const std::optional<Account> account = m_db.FindAccount(email);
     if (!account)
         return Failure(kInvalidRequest, "");
+    m_registrations[client].push_back(static_cast<int64_t>(std::time(nullptr)));
     LogLine("intf.php: registered account " + std::to_string(account->zid));
     return OpenSession(*account);
 }

@@ -1,8 +1,11 @@
 // The account server's answers (intf.php). Each request's signature is checked with the
 // application key; the check number "vt" is echoed on every answer; a login that succeeds opens a
-// session whose Q and T cookies are set. Thread-safe: the store is used under the given lock.
+// session whose Q and T cookies are set, and which expires after the configured lifetime.
+// Thread-safe: the store is used under the given lock.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,13 +41,18 @@ public:
         kCaptchaFailed = 5024,
     };
 
-    AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey);
+    // Sessions are refused once they are older than sessionLifetimeSeconds.
+    AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey,
+                   int64_t sessionLifetimeSeconds);
 
     static constexpr size_t kMaxEmailLength = 254;
     // Wrong passwords after which a login of the account must carry a picture code.
     static constexpr int kFailuresBeforeCaptcha = 3;
     static constexpr int64_t kCaptchaMaxAgeSeconds = 600;
     static constexpr size_t kCaptchaDigits = 4;
+    // Registrations from one client address after which the next must carry a picture code.
+    static constexpr size_t kRegistrationsBeforeCaptcha = 3;
+    static constexpr int64_t kRegistrationWindowSeconds = 3600;
 
     // A plain address: one "@" with text before it and a dotted domain after it, printable ASCII.
     static bool IsEmailAddress(const std::string& text);
@@ -56,15 +64,17 @@ public:
     // The PNG of account zid's head picture; empty when there is no such account.
     std::string HeadPicture(int64_t zid);
 
-    // Answers intf.php for the raw query text (everything after "?").
-    Answer Intf(const std::string& rawQuery);
+    // Answers intf.php for the raw query text (everything after "?") from a client address.
+    Answer Intf(const std::string& rawQuery, const std::string& client);
     // Answers checkpwc.php: the body "Q=...&T=..." names a session; the answer is the text
     // "errno=N", with "&head_url=" after it on success, and the session's cookies again.
     Answer CheckPwc(const std::string& rawQuery, const std::string& body);
 
 private:
     Answer Login(const SignedQuery& query);
-    Answer Register(const SignedQuery& query);
+    Answer Register(const SignedQuery& query, const std::string& client);
+    // Whether a registration from client must carry a picture code; the caller holds the lock.
+    bool RegistrationNeedsCaptcha(const SignedQuery& query, const std::string& client);
     Answer Captcha();
     Answer HeadShot(const SignedQuery& query);
     // 0 when the query carries the right code of a token issued here; the caller holds the lock.
@@ -77,7 +87,10 @@ private:
     Database& m_db;
     std::mutex& m_dbMutex;
     std::string m_applicationKey;
+    int64_t m_sessionLifetimeSeconds;
     std::string m_pictureBase;
+    // The times of the recent registrations of each client address, under the store's lock.
+    std::map<std::string, std::deque<int64_t>> m_registrations;
 };
 
 }  // namespace orb

@@ -45,16 +45,33 @@ constexpr std::pair<const char*, Server> kSites[] = {
     {"MicroblogPage", Server::MicroblogPage},
 };
 
-constexpr std::pair<const char*, SharedKey> kKeys[] = {
-    {"ApplicationKey", SharedKey::ApplicationKey},
-    {"ReportKey", SharedKey::ReportKey},
-    {"UserCenterSalt", SharedKey::UserCenterSalt},
-    {"NoticeSigningKey", SharedKey::NoticeSigningKey},
-    {"PushDigestPrefix", SharedKey::PushDigestPrefix},
+// The keys the server shares with the plug-in come from the server's settings.
+struct SharedKeySetting {
+    const char* name;
+    SharedKey key;
+    std::string ServerSettings::*member;
+};
+
+const SharedKeySetting kSharedKeys[] = {
+    {"ApplicationKey", SharedKey::ApplicationKey, &ServerSettings::applicationKey},
+    {"ReportKey", SharedKey::ReportKey, &ServerSettings::reportKey},
+    {"UserCenterSalt", SharedKey::UserCenterSalt, &ServerSettings::userCenterSalt},
+    {"NoticeSigningKey", SharedKey::NoticeSigningKey, &ServerSettings::noticeSigningKey},
+    {"PushDigestPrefix", SharedKey::PushDigestPrefix, &ServerSettings::pushDigestPrefix},
+};
+
+// The keys only the plug-in uses keep the plug-in's defaults.
+constexpr std::pair<const char*, SharedKey> kClientKeys[] = {
     {"LegacyCookieXorKey", SharedKey::LegacyCookieXorKey},
     {"Base64Alphabet", SharedKey::Base64Alphabet},
     {"PublisherKey", SharedKey::PublisherKey},
 };
+
+// Quotes a key whose blanks at either end would otherwise be lost.
+std::string Quoted(const std::string& value) {
+    const bool blankAtEnd = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    return blankAtEnd ? "\"" + value + "\"" : value;
+}
 
 // "scheme://host[:port]rest" becomes "scheme://<our host>:<our port for the scheme>rest".
 std::string Relocate(const std::string& address, const ClientEndpoints& endpoints) {
@@ -80,7 +97,7 @@ void AppendAddresses(std::string& text, const char* section,
 
 }  // namespace
 
-std::string ClientConfig::Build(const ClientEndpoints& endpoints) {
+std::string ClientConfig::Build(const ClientEndpoints& endpoints, const ServerSettings& settings) {
     const ConfigFileManager defaults(kNoFile);
     std::string text;
     AppendAddresses(text, "Servers", std::begin(kServers), std::end(kServers), defaults, endpoints);
@@ -88,23 +105,18 @@ std::string ClientConfig::Build(const ClientEndpoints& endpoints) {
     text += "AccountWebDomain=" + endpoints.host + "\n";
     text += "BrowserConfigPage=" + nimbo::WideToUtf8(defaults.BrowserConfigPage()) + "\n";
     text += "[Keys]\n";
-    for (const auto& [name, key] : kKeys)
-        text += std::string(name) + "=" + defaults.Key(key) + "\n";
-    text += "SyncVtOffset=" + std::to_string(defaults.SyncVtOffset()) + "\n";
+    for (const SharedKeySetting& shared : kSharedKeys)
+        text += std::string(shared.name) + "=" + Quoted(settings.*shared.member) + "\n";
+    for (const auto& [name, key] : kClientKeys)
+        text += std::string(name) + "=" + Quoted(defaults.Key(key)) + "\n";
+    text += "SyncVtOffset=" + std::to_string(settings.syncVtOffset) + "\n";
     text += "[Network]\nCaFile=" + endpoints.caFile + "\nAllowHttpFallback=0\n";
     return text;
 }
 
-std::string ClientConfig::DefaultApplicationKey() {
-    return ConfigFileManager(kNoFile).Key(SharedKey::ApplicationKey);
-}
-
-std::string ClientConfig::DefaultReportKey() {
-    return ConfigFileManager(kNoFile).Key(SharedKey::ReportKey);
-}
-
-bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoints) {
-    const std::string text = Build(endpoints);
+bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoints,
+                         const ServerSettings& settings) {
+    const std::string text = Build(endpoints, settings);
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -1,10 +1,13 @@
 // Writes the nimbo-config.ini that points a plug-in at this server: every server and site address
-// of the plug-in's defaults, moved to this server's host and bound ports with the scheme kept, the
-// server's CA file, and the plug-in's default keys (taken from its own configuration code, so the
-// two never differ). Any thread.
+// of the plug-in's defaults (taken from its own configuration code, so no endpoint is missed),
+// moved to this server's host and bound ports with the scheme kept, the server's CA file, the keys
+// the server shares with the plug-in from the server's settings, and the plug-in's defaults of the
+// keys only the plug-in uses. Any thread.
 #pragma once
 
 #include <string>
+
+#include "ServerSettings.h"
 
 namespace orb {
 
@@ -18,13 +21,10 @@ struct ClientEndpoints {
 class ClientConfig {
 public:
     // The whole INI text.
-    static std::string Build(const ClientEndpoints& endpoints);
+    static std::string Build(const ClientEndpoints& endpoints, const ServerSettings& settings);
     // Writes Build()'s text to path (replacing the file as a whole); false on failure.
-    static bool Write(const std::string& path, const ClientEndpoints& endpoints);
-    // The plug-in's default application key, which signs the account requests.
-    static std::string DefaultApplicationKey();
-    // The plug-in's default key of the network-anomaly reports.
-    static std::string DefaultReportKey();
+    static bool Write(const std::string& path, const ClientEndpoints& endpoints,
+                      const ServerSettings& settings);
 };
 
 }  // namespace orb

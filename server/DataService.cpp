@@ -49,7 +49,8 @@ bool StampIsFresh(const std::string& stamp) {
 
 }  // namespace
 
-DataService::DataService(Database& db, std::mutex& dbMutex) : m_db(db), m_dbMutex(dbMutex) {}
+DataService::DataService(Database& db, std::mutex& dbMutex, int64_t sessionLifetimeSeconds)
+    : m_db(db), m_dbMutex(dbMutex), m_sessionLifetimeSeconds(sessionLifetimeSeconds) {}
 
 Answer DataService::Refusal() {
     Answer answer;
@@ -97,7 +98,8 @@ Answer DataService::AccountKey(const SignedQuery& form) {
     std::optional<std::string> key;
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
-        const std::optional<int64_t> zid = m_db.FindSession(CookieOf(qt, "Q"), CookieOf(qt, "T"));
+        const std::optional<int64_t> zid =
+            m_db.FindSession(CookieOf(qt, "Q"), CookieOf(qt, "T"), m_sessionLifetimeSeconds);
         const std::string newKey = NewKey();
         if (zid && !newKey.empty())
             key = m_db.AccountKey(*zid, newKey);

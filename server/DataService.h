@@ -4,6 +4,7 @@
 // under the given lock.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -18,7 +19,8 @@ public:
     // How far a stamp may lie from the server's clock when a client sends it back.
     static constexpr std::time_t kStampWindowSeconds = 600;
 
-    DataService(Database& db, std::mutex& dbMutex);
+    // Sessions older than sessionLifetimeSeconds get no account key.
+    DataService(Database& db, std::mutex& dbMutex, int64_t sessionLifetimeSeconds);
 
     // Answers a form body ("a=...&m=...&...").
     Answer Api(const std::string& body);
@@ -31,6 +33,7 @@ private:
 
     Database& m_db;
     std::mutex& m_dbMutex;
+    int64_t m_sessionLifetimeSeconds;
 };
 
 }  // namespace orb

@@ -161,12 +161,16 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     return account;
 }
 
-std::optional<int64_t> Database::FindSession(const std::string& q, const std::string& t) {
-    StatementHandle select = Prepare("SELECT zid FROM sessions WHERE q = ?1 AND t = ?2");
+std::optional<int64_t> Database::FindSession(const std::string& q, const std::string& t,
+                                             int64_t lifetimeSeconds) {
+    StatementHandle select =
+        Prepare("SELECT zid FROM sessions WHERE q = ?1 AND t = ?2 AND created >= ?3");
     if (!select)
         return std::nullopt;
     BindText(select.get(), 1, q);
     BindText(select.get(), 2, t);
+    sqlite3_bind_int64(select.get(), 3,
+                       static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
     if (sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
     return sqlite3_column_int64(select.get(), 0);
@@ -246,6 +250,15 @@ std::vector<std::string> Database::Reports() {
     while (select && sqlite3_step(select.get()) == SQLITE_ROW)
         reports.push_back(ColumnBytes(select.get(), 0));
     return reports;
+}
+
+bool Database::DropExpiredSessions(int64_t lifetimeSeconds) {
+    StatementHandle remove = Prepare("DELETE FROM sessions WHERE created < ?1");
+    if (!remove)
+        return false;
+    sqlite3_bind_int64(remove.get(), 1,
+                       static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
 }
 
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {

@@ -57,8 +57,11 @@ public:
     std::vector<std::string> Reports();
     // Opens a session of account zid with the cookies q and t; false on failure.
     bool AddSession(const std::string& q, const std::string& t, int64_t zid);
-    // The account of the session with exactly these cookies.
-    std::optional<int64_t> FindSession(const std::string& q, const std::string& t);
+    // The account of the session with exactly these cookies, opened at most lifetimeSeconds ago.
+    std::optional<int64_t> FindSession(const std::string& q, const std::string& t,
+                                       int64_t lifetimeSeconds);
+    // Forgets the sessions opened more than lifetimeSeconds ago.
+    bool DropExpiredSessions(int64_t lifetimeSeconds);
     // The account's key for string encryption: the stored one, else newKey, stored now.
     std::optional<std::string> AccountKey(int64_t zid, const std::string& newKey);
 

@@ -61,7 +61,7 @@ void OrbServer::Configure(httplib::Server& server) {
             response.set_content(kNetTestBody, "text/plain");
         });
     const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
-        Send(m_accounts->Intf(RawQuery(request)), response);
+        Send(m_accounts->Intf(RawQuery(request), request.remote_addr), response);
     };
     server.Post("/api.php", [this](const httplib::Request& request, httplib::Response& response) {
         Send(m_data->Api(request.body), response);
@@ -98,8 +98,9 @@ bool OrbServer::Bind(const ServerOptions& options) {
             return false;
         }
     }
-    m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey);
-    m_data = std::make_unique<DataService>(m_db, m_dbMutex);
+    m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey,
+                                                  options.sessionLifetimeSeconds);
+    m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.sessionLifetimeSeconds);
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.reportKey);
     if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
         return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ struct ServerOptions {
     int httpsPort = 8443;
     std::string applicationKey;
     std::string reportKey;
+    int64_t sessionLifetimeSeconds = 30 * 24 * 3600;
 };
 
 class OrbServer {

@@ -1,6 +1,7 @@
 // orb-server: serves the account system on loopback, or manages its accounts.
 //   orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] [--client-config FILE]
 //   orb-server adduser --data DIR EMAIL     (password from standard input)
+//   orb-server reports --data DIR           (the kept network-anomaly reports as a JSON array)
 // Exit status: 0 done, 1 failure, 2 bad arguments.
 #include <signal.h>
 
@@ -17,6 +18,8 @@
 #include "OrbServer.h"
 #include "PasswordHash.h"
 #include "ServerLog.h"
+#include "ServerSettings.h"
+#include "ServerText.h"
 
 namespace {
 
@@ -26,12 +29,15 @@ constexpr int kBadArguments = 2;
 constexpr const char* kUsage =
     "usage: orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] "
     "[--client-config FILE]\n"
-    "       orb-server adduser --data DIR EMAIL   (password from standard input)\n";
+    "       orb-server adduser --data DIR EMAIL   (password from standard input)\n"
+    "       orb-server reports --data DIR         (the kept reports as a JSON array)\n";
+
+enum class Command { Serve, AddUser, Reports };
 
 struct Arguments {
     orb::ServerOptions server;
     std::string clientConfig;
-    bool addUser = false;
+    Command command = Command::Serve;
     std::string email;
 };
 
@@ -53,8 +59,8 @@ std::optional<int> ParsePort(const std::string& text) {
 // Fills arguments; on a bad command line returns the message to show.
 std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments& out) {
     size_t i = 0;
-    if (!args.empty() && args[0] == "adduser") {
-        out.addUser = true;
+    if (!args.empty() && (args[0] == "adduser" || args[0] == "reports")) {
+        out.command = args[0] == "adduser" ? Command::AddUser : Command::Reports;
         i = 1;
     }
     for (; i < args.size(); ++i) {
@@ -67,8 +73,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
             const std::string& value = args[++i];
             if (arg == "--data") {
                 out.server.dataFolder = value;
-            } else if (out.addUser) {
-                return arg + " does not apply to adduser";
+            } else if (out.command != Command::Serve) {
+                return arg + " does not apply to " + args[0];
             } else if (arg == "--listen") {
                 out.server.listenAddress = value;
             } else if (arg == "--client-config") {
@@ -79,7 +85,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                     return "bad port number \"" + value + "\"";
                 (arg == "--http-port" ? out.server.httpPort : out.server.httpsPort) = *port;
             }
-        } else if (out.addUser && out.email.empty() && arg.rfind("--", 0) != 0) {
+        } else if (out.command == Command::AddUser && out.email.empty() &&
+                   arg.rfind("--", 0) != 0) {
             out.email = arg;
         } else {
             return "unexpected argument \"" + arg + "\"";
@@ -87,9 +94,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
     }
     if (out.server.dataFolder.empty())
         return "--data DIR is required";
-    if (out.addUser && out.email.empty())
+    if (out.command == Command::AddUser && out.email.empty())
         return "adduser needs an EMAIL";
-    if (out.addUser && !orb::AccountService::IsEmailAddress(out.email))
+    if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email))
         return "\"" + out.email + "\" is not an e-mail address";
     return std::nullopt;
 }
@@ -144,6 +151,23 @@ int AddUser(const Arguments& args) {
     return kFailure;
 }
 
+int PrintReports(const Arguments& args) {
+    orb::Database db;
+    if (!std::filesystem::is_directory(args.server.dataFolder)) {
+        std::cerr << "orb-server: no data folder " << args.server.dataFolder << "\n";
+        return kFailure;
+    }
+    if (!db.Open(args.server.dataFolder)) {
+        std::cerr << "orb-server: " << db.Error() << "\n";
+        return kFailure;
+    }
+    Json::Value reports(Json::arrayValue);
+    for (const std::string& report : db.Reports())
+        reports.append(report);
+    std::cout << orb::WriteJson(reports) << "\n";
+    return 0;
+}
+
 int Serve(const Arguments& args) {
     if (!PrepareFolder(args.server.dataFolder))
         return kFailure;
@@ -155,9 +179,16 @@ int Serve(const Arguments& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    orb::ServerSettings settings;
+    std::string error;
+    if (!orb::ServerSettings::Load(args.server.dataFolder, settings, error)) {
+        std::cerr << "orb-server: " << error << "\n";
+        return kFailure;
+    }
     orb::ServerOptions options = args.server;
-    options.applicationKey = orb::ClientConfig::DefaultApplicationKey();
-    options.reportKey = orb::ClientConfig::DefaultReportKey();
+    options.applicationKey = settings.applicationKey;
+    options.reportKey = settings.reportKey;
+    options.sessionLifetimeSeconds = settings.sessionLifetimeSeconds;
     orb::OrbServer server;
     if (!server.Bind(options)) {
         std::cerr << "orb-server: " << server.Error() << "\n";
@@ -167,7 +198,7 @@ int Serve(const Arguments& args) {
         const std::string caFile = std::filesystem::absolute(server.Files().caFile).string();
         const orb::ClientEndpoints endpoints{server.ClientHost(), server.HttpPort(),
                                              server.HttpsPort(), caFile};
-        if (!orb::ClientConfig::Write(args.clientConfig, endpoints)) {
+        if (!orb::ClientConfig::Write(args.clientConfig, endpoints, settings)) {
             std::cerr << "orb-server: cannot write " << args.clientConfig << "\n";
             return kFailure;
         }
@@ -193,5 +224,13 @@ int main(int argc, char** argv) {
     Arguments parsed;
     if (const std::optional<std::string> error = Parse(args, parsed))
         return BadArguments(*error);
-    return parsed.addUser ? AddUser(parsed) : Serve(parsed);
+    switch (parsed.command) {
+        case Command::AddUser:
+            return AddUser(parsed);
+        case Command::Reports:
+            return PrintReports(parsed);
+        case Command::Serve:
+            break;
+    }
+    return Serve(parsed);
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ClientConfig.h"
 #include "Database.h"
 #include "ServerProcess.h"
+#include "ServerSettings.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -58,7 +58,7 @@ TEST(ReportServer, KeepsTheDecryptedTextOfEachReportAndRefusesOthers) {
     nimbo::test::TempDir dir;
     orb::test::ServerProcess server(dir.Str());
     ASSERT_TRUE(server.Running());
-    const std::string key = orb::ClientConfig::DefaultReportKey();
+    const std::string key = orb::ServerSettings().reportKey;
     const std::string reports[] = {
         "http://127.0.0.1/hc.php??m=mid&mn=LoginEnro_AuthLogin&v=3.1.0.12&qt=Q%3D1%0D%0AT%3D2"
         "&zid=7&n=\xE7\x94\xA8\xE6\x88\xB7\r\nGET /intf.php HTTP/1.1",

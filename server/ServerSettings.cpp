@@ -1,0 +1,210 @@
+#include "ServerSettings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kKeys = "Keys";
+constexpr const char* kSessions = "Sessions";
+
+bool IsKeyCharacter(char c) {
+    return c >= ' ' && c < 0x7f;
+}
+
+bool IsLowerHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+template <size_t Length>
+bool IsLowerHexKey(std::string_view text) {
+    return text.size() == Length && std::all_of(text.begin(), text.end(), IsLowerHexDigit);
+}
+
+template <size_t Length>
+bool IsAsciiKey(std::string_view text) {
+    return text.size() == Length && std::all_of(text.begin(), text.end(), IsKeyCharacter);
+}
+
+bool IsAsciiPrefix(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsKeyCharacter);
+}
+
+struct TextKey {
+    const char* name;
+    std::string ServerSettings::*member;
+    bool (*valid)(std::string_view);
+    const char* form;
+};
+
+const TextKey kTextKeys[] = {
+    {"ApplicationKey", &ServerSettings::applicationKey, IsLowerHexKey<10>,
+     "10 lower-case hexadecimal digits"},
+    {"ReportKey", &ServerSettings::reportKey, IsAsciiKey<32>, "32 ASCII characters"},
+    {"UserCenterSalt", &ServerSettings::userCenterSalt, IsAsciiKey<17>, "17 ASCII characters"},
+    {"NoticeSigningKey", &ServerSettings::noticeSigningKey, IsLowerHexKey<32>,
+     "32 lower-case hexadecimal digits"},
+    {"PushDigestPrefix", &ServerSettings::pushDigestPrefix, IsAsciiPrefix, "ASCII text"},
+};
+
+bool EqualsNoCase(std::string_view left, std::string_view right) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+std::string_view Trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+template <typename Integer>
+bool ParseInteger(std::string_view text, Integer& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// Quotes a value whose blanks at either end would otherwise be lost.
+std::string Quoted(const std::string& value) {
+    const bool blankAtEnd = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    return blankAtEnd ? "\"" + value + "\"" : value;
+}
+
+// Applies one setting; false with the reason in error when the value has not the setting's form.
+// Names the server does not know are passed over, so newer files still load.
+bool Apply(std::string_view section, std::string_view key, std::string_view value,
+           ServerSettings& settings, std::string& error) {
+    const std::string where = "[" + std::string(section) + "] " + std::string(key) + ": \"" +
+                              std::string(value) + "\" is not ";
+    if (EqualsNoCase(section, kKeys)) {
+        for (const TextKey& text : kTextKeys) {
+            if (!EqualsNoCase(key, text.name))
+                continue;
+            if (!text.valid(value)) {
+                error = where + text.form;
+                return false;
+            }
+            settings.*text.member = std::string(value);
+            return true;
+        }
+        if (EqualsNoCase(key, "SyncVtOffset") && !ParseInteger(value, settings.syncVtOffset)) {
+            error = where + "a whole number";
+            return false;
+        }
+        return true;
+    }
+    if (EqualsNoCase(section, kSessions) && EqualsNoCase(key, "LifetimeSeconds")) {
+        int64_t seconds = 0;
+        if (!ParseInteger(value, seconds) || seconds < 1 ||
+            seconds > ServerSettings::kLongestLifetimeSeconds) {
+            error = where + "a number of seconds from 1 to " +
+                    std::to_string(ServerSettings::kLongestLifetimeSeconds);
+            return false;
+        }
+        settings.sessionLifetimeSeconds = seconds;
+    }
+    return true;
+}
+
+// Writes text to a file that does not exist yet; true when the file exists afterwards (a file
+// made meanwhile by another start is left alone).
+bool MakeFileOnce(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count <= 0)
+            break;
+        written += static_cast<size_t>(count);
+    }
+    const bool closed = ::close(fd) == 0;
+    return written == text.size() && closed;
+}
+
+}  // namespace
+
+bool ServerSettings::Parse(const std::string& text, ServerSettings& settings, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    std::string section;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string_view trimmed = Trim(line);
+        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#')
+            continue;
+        if (trimmed.front() == '[') {
+            if (trimmed.back() != ']') {
+                error = "line " + std::to_string(number) + ": a section name lacks its ']'";
+                return false;
+            }
+            section = std::string(Trim(trimmed.substr(1, trimmed.size() - 2)));
+            continue;
+        }
+        const size_t equals = trimmed.find('=');
+        if (equals == std::string_view::npos) {
+            error = "line " + std::to_string(number) + ": expected NAME=VALUE";
+            return false;
+        }
+        if (!Apply(section, Trim(trimmed.substr(0, equals)),
+                   Unquote(Trim(trimmed.substr(equals + 1))), settings, error))
+            return false;
+    }
+    return true;
+}
+
+std::string ServerSettings::Text() const {
+    std::string text =
+        "; orb-server's settings. The keys must match the plug-in's nimbo-config.ini"
+        " (--client-config writes them there).\n";
+    text += std::string("[") + kKeys + "]\n";
+    for (const TextKey& key : kTextKeys)
+        text += std::string(key.name) + "=" + Quoted(this->*key.member) + "\n";
+    text += "SyncVtOffset=" + std::to_string(syncVtOffset) + "\n";
+    text += std::string("[") + kSessions + "]\n";
+    text += "LifetimeSeconds=" + std::to_string(sessionLifetimeSeconds) + "\n";
+    return text;
+}
+
+bool ServerSettings::Load(const std::string& folder, ServerSettings& settings, std::string& error) {
+    const std::string path = folder + "/" + kFileName;
+    if (!MakeFileOnce(path, ServerSettings().Text())) {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    ServerSettings read;
+    if (!Parse(text, read, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    settings = read;
+    return true;
+}
+
+}  // namespace orb

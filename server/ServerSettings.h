@@ -1,0 +1,42 @@
+// The server's own settings, kept in "orb-server.ini" in its data folder: the keys it shares with
+// the plug-in (defaults: the system's values, the same the plug-in assumes) and how long a
+// session lives. The file is written with the defaults at first start, readable by its owner only
+// since it holds keys. A plain value; loading is pure file work, any thread.
+//
+//   [Keys]      ApplicationKey (10 lower-case hex digits), ReportKey (32 ASCII characters),
+//               UserCenterSalt (17 ASCII characters), NoticeSigningKey (32 lower-case hex
+//               digits), PushDigestPrefix (ASCII), SyncVtOffset (integer)
+//   [Sessions]  LifetimeSeconds (1 to 315360000; 2592000, thirty days)
+//
+// Section and key names compare without case; a value may stand in double quotes (which keep
+// blanks at its ends); lines starting with ";" or "#" are comments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orb {
+
+struct ServerSettings {
+    static constexpr const char* kFileName = "orb-server.ini";
+    static constexpr int64_t kLongestLifetimeSeconds = 315360000;  // ten years
+
+    std::string applicationKey = "5d1f0a3c9e";
+    std::string reportKey = "lanternfishwebkey7788aabbccddeef";
+    std::string userCenterSalt = "Kq7uXc2Lm9Pz4Rt8W";
+    std::string noticeSigningKey = "8c3e5a71f09b4d26a1e7c5b3d9f20486";
+    std::string pushDigestPrefix = "OrbLoginPush2012";
+    int syncVtOffset = 7;
+    int64_t sessionLifetimeSeconds = 30 * 24 * 3600;
+
+    // Reads folder/orb-server.ini, first writing it with the defaults when it is missing. A key
+    // the file lacks keeps its default. False, with the reason in error, when the file cannot be
+    // read or written or a value does not have its setting's form.
+    static bool Load(const std::string& folder, ServerSettings& settings, std::string& error);
+    // Reads settings from INI text over the defaults; false with the reason in error.
+    static bool Parse(const std::string& text, ServerSettings& settings, std::string& error);
+    // The INI text of these settings.
+    std::string Text() const;
+};
+
+}  // namespace orb
