@@ -16,6 +16,8 @@
 #include "Watchdog.h"
 #include "nimbo/Strings.h"
 #include "tasks/TaskAuthLogin.h"
+#include "tasks/TaskCaptcha.h"
+#include "tasks/TaskHeadShot.h"
 #include "tasks/TaskLogin.h"
 
 namespace {
@@ -204,6 +206,61 @@ TEST_F(TaskFaultTest, LoginAnswerWithoutCheckNumberIsRefusedAndReported) {
             EXPECT_NE(reports[0].find(kLoginAnswer), std::string::npos);
         }
     }
+}
+
+TEST_F(TaskFaultTest, LoginAnswersWithoutUsableAccountKeepTheirCode) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "login answers");
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string headers;
+        int32_t error;
+        int32_t successMark;
+    };
+    const Case cases[] = {
+        {"only Q", kLoginAnswer, "Set-Cookie: Q=qq; path=/\r\n", 9997, 1},
+        {"not JSON", "<html>", kCookies, 9997, 0},
+        {"errno as a string", R"({"errno":"5010","errmsg":"x"})", "", 5010, 0},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer secure(Answering(200, c.body, c.headers, true), &m_tls);
+        LoopbackServer plain(Answering(200, c.body, c.headers, true));
+        Configure(secure, plain, false);
+        TaskRunner runner;
+        const LoginTaskRecord& record = RunLogin(runner);
+        EXPECT_EQ(record.loginInfo.errorCode, c.error) << c.what;
+        EXPECT_EQ(record.loginInfo.successMark, c.successMark) << c.what;
+    }
+}
+
+TEST_F(TaskFaultTest, PictureCodeAndHeadShotFailuresKeepWhatThereWas) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "picture code and head shot failures");
+    LoopbackServer secure(Answering(404, "", "", false), &m_tls);
+    LoopbackServer empty(Answering(200, "", "sc: new\r\n", false));
+    Configure(secure, empty, false);
+    auto record = MakeRecord(u"u@x.org", u"pw");
+    record->SetPicture("old", 3);
+    record->captchaToken = u"oldsc";
+    TaskRunner runner;
+    runner.RunUntilNotified(std::make_unique<CTaskCaptcha>(std::move(record), u""),
+                            M::kNotifyCaptcha);
+    const LoginTaskRecord* kept = runner.Record(M::kNotifyCaptcha);
+    EXPECT_EQ(std::string(kept->picture.get(), static_cast<size_t>(kept->pictureLength)), "old");
+    EXPECT_EQ(kept->captchaToken, u"oldsc");
+    EXPECT_EQ(kept->loginInfo.errorCode, 0);
+
+    LoopbackServer missing(Answering(404, "", "", false));
+    Configure(secure, missing, false);
+    TaskRunner failing;
+    failing.RunUntilNotified(std::make_unique<CTaskCaptcha>(MakeRecord(u"u@x.org", u"pw"), u""),
+                             M::kNotifyCaptcha);
+    EXPECT_EQ(failing.Record(M::kNotifyCaptcha)->loginInfo.errorCode, 9999);
+    EXPECT_EQ(failing.Record(M::kNotifyCaptcha)->pictureLength, 0);
+    LoginResultInfo account;
+    account.orbZid = u"7";
+    failing.RunToEnd(std::make_unique<CTaskHeadShot>(account, u""));
+    EXPECT_EQ(failing.Sequence(), std::vector<std::string>{"n503"});
+    EXPECT_EQ(missing.Requests().size(), 2u);
 }
 
 TEST_F(TaskFaultTest, LoginThatFailsWithAStatusEndsWithoutReport) {
