@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "AccountService.h"
@@ -16,6 +19,7 @@
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
+#include "ServerSettings.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -109,11 +113,19 @@ std::string CaptchaQuery(const std::string& key) {
 }
 
 std::string RegisterQuery(const std::string& email, const std::string& password,
-                          const std::string& key) {
-    return SignedQueryText(
-        {"method=UserIntf.registerByEmail", "loginemail=" + email, "password=" + Digest(password),
-         "from=nimbo", "v=HTTP/1.0", "format=json"},
-        key);
+                          const std::string& key, const std::string& sc = {},
+                          const std::string& uc = {}) {
+    std::vector<std::string> pieces = {"method=UserIntf.registerByEmail",
+                                       "loginemail=" + email,
+                                       "password=" + Digest(password),
+                                       "from=nimbo",
+                                       "v=HTTP/1.0",
+                                       "format=json"};
+    if (!sc.empty())
+        pieces.push_back("sc=" + sc);
+    if (!uc.empty())
+        pieces.push_back("uc=" + uc);
+    return SignedQueryText(pieces, key);
 }
 
 // The cookie-check query begins with "&", so its first piece is empty.
@@ -132,6 +144,22 @@ std::string CookieValue(const std::vector<std::string>& setCookies, const std::s
     return {};
 }
 
+// The code behind a picture-code token, read from the server's store as a person reads the picture.
+std::string CaptchaCode(const std::filesystem::path& store, const std::string& sc) {
+    sqlite3* opened = nullptr;
+    sqlite3_open_v2(store.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const orb::SqliteHandle db(opened);
+    sqlite3_stmt* prepared = nullptr;
+    if (!db || sqlite3_prepare_v2(db.get(), "SELECT code FROM captchas WHERE sc = ?1", -1,
+                                  &prepared, nullptr) != SQLITE_OK)
+        return {};
+    const orb::StatementHandle select(prepared);
+    sqlite3_bind_text(select.get(), 1, sc.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return {};
+    return reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+}
+
 class IntfTest : public ::testing::Test {
 protected:
     static constexpr const char* kEmail = "reader@example.com";
@@ -146,6 +174,31 @@ protected:
         m_server = std::make_unique<orb::test::ServerProcess>(data);
         ASSERT_TRUE(m_server->Running());
         m_caFile = (m_dir.Path() / "data" / "ca.pem").string();
+    }
+
+    // Starts the server again on the same store with these settings.
+    void Restart(const std::string& settings) {
+        ASSERT_EQ(m_server->Stop(), 0);
+        nimbo::test::WriteFileBytes(m_dir.Path() / "data" / orb::ServerSettings::kFileName,
+                                    settings);
+        m_server = std::make_unique<orb::test::ServerProcess>((m_dir.Path() / "data").string());
+        ASSERT_TRUE(m_server->Running());
+    }
+
+    // The Q=...&T=... body of a new session of the account.
+    std::string SessionCookies() {
+        const Reply login = Get(LoginQuery(kEmail, kPassword, 1, Key()));
+        return "Q=" + CookieValue(login.HeaderValues("Set-Cookie"), "Q") +
+               "&T=" + CookieValue(login.HeaderValues("Set-Cookie"), "T");
+    }
+
+    // A picture-code token of this server and the code its picture shows.
+    std::pair<std::string, std::string> PictureCode() {
+        const std::vector<std::string> sc = Get(CaptchaQuery(Key())).HeaderValues("sc");
+        if (sc.empty())
+            return {};
+        return {sc.front(),
+                CaptchaCode(m_dir.Path() / "data" / orb::Database::kFileName, sc.front())};
     }
 
     Reply Get(const std::string& query) { return Exchange("/intf.php?" + query, nullptr); }
@@ -387,22 +440,6 @@ TEST_F(IntfTest, DataServerGivesAStampAndTheAccountKeyOfALiveSession) {
     }
 }
 
-// The code behind a picture-code token, read from the server's store as a person reads the picture.
-std::string CaptchaCode(const std::filesystem::path& store, const std::string& sc) {
-    sqlite3* opened = nullptr;
-    sqlite3_open_v2(store.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
-    const orb::SqliteHandle db(opened);
-    sqlite3_stmt* prepared = nullptr;
-    if (!db || sqlite3_prepare_v2(db.get(), "SELECT code FROM captchas WHERE sc = ?1", -1,
-                                  &prepared, nullptr) != SQLITE_OK)
-        return {};
-    const orb::StatementHandle select(prepared);
-    sqlite3_bind_text(select.get(), 1, sc.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
-        return {};
-    return reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
-}
-
 TEST_F(IntfTest, RepeatedWrongPasswordsDemandAPictureCode) {
     const auto error = [this](const std::string& query) {
         return Get(query).Json()["errno"].asInt();
@@ -464,6 +501,91 @@ TEST_F(IntfTest, HeadShotNamesAPictureThatTheServerServes) {
                     nullptr)
             .status,
         404);
+}
+
+// The header names stand exactly as the client reads them, and the cookie check names the head
+// picture.
+TEST_F(IntfTest, AnswersCarryTheExactHeaderNamesAndTexts) {
+    const auto hasLine = [](const Reply& reply, const std::string& start) {
+        return std::any_of(reply.headers.begin(), reply.headers.end(),
+                           [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    const Reply login = Get(LoginQuery(kEmail, kPassword, 31, Key()));
+    EXPECT_TRUE(hasLine(login, "vt: 31\r\n"));
+    EXPECT_TRUE(hasLine(login, "Set-Cookie: Q="));
+    EXPECT_TRUE(hasLine(login, "Set-Cookie: T="));
+    EXPECT_TRUE(hasLine(Get(CaptchaQuery(Key())), "sc: "));
+    const Reply stamp = Post("/api.php", "a=common&m=stamp");
+    EXPECT_TRUE(hasLine(stamp, "API-RESULT: 1\r\n"));
+    EXPECT_TRUE(hasLine(stamp, "API-VERIFY: "));
+
+    const Reply checked = Post("/checkpwc.php?" + CheckPwcQuery(8, Key()), SessionCookies());
+    const std::string zid = std::to_string(login.Json()["user"]["zid"].asInt64());
+    EXPECT_EQ(checked.body, "errno=0&head_url=http://127.0.0.1:" +
+                                std::to_string(m_server->HttpPort()) + "/head/" + zid + ".png");
+    EXPECT_TRUE(hasLine(checked, "vt: 8\r\n"));
+    EXPECT_TRUE(hasLine(checked, "Set-Cookie: Q="));
+    EXPECT_TRUE(hasLine(checked, "Set-Cookie: T="));
+}
+
+TEST_F(IntfTest, ExpiredSessionsAreRefusedByTheCookieCheckAndTheDataServer) {
+    Restart("[Sessions]\nLifetimeSeconds=1\n");
+    const std::string cookies = SessionCookies();
+    const auto keyAnswer = [&] {
+        const std::string stamp = Post("/api.php", "a=common&m=stamp").Json()["stamp"].asString();
+        std::string qt = cookies;
+        qt.replace(qt.find('&'), 1, "\r\n");
+        return Post("/api.php",
+                    "a=thirdkey&m=get&qt=" + FormEncode(qt) + "&sign=" +
+                        PasswordHasher::Md5Hex(stamp + qt + stamp.substr(0, stamp.size() - 1)) +
+                        "&stamp=" + stamp)
+            .HeaderValues("API-RESULT");
+    };
+    const auto checkAnswer = [&] {
+        return Post("/checkpwc.php?" + CheckPwcQuery(2, Key()), cookies).body;
+    };
+    EXPECT_EQ(checkAnswer().rfind("errno=0&", 0), 0u);
+    EXPECT_EQ(keyAnswer(), std::vector<std::string>{"1"});
+
+    // Whole seconds count: two of them put the session past its one-second life.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(checkAnswer(), "errno=5016");
+    EXPECT_EQ(keyAnswer(), std::vector<std::string>{"0"});
+    // A new login opens a session that lives again.
+    const std::string fresh = SessionCookies();
+    EXPECT_EQ(Post("/checkpwc.php?" + CheckPwcQuery(2, Key()), fresh).body.rfind("errno=0&", 0),
+              0u);
+}
+
+TEST_F(IntfTest, RegistrationChecksAPictureCodeItCarriesOrThatRepeatsDemand) {
+    const auto error = [this](const std::string& query) {
+        return Get(query).Json()["errno"].asInt();
+    };
+    const auto email = [](int n) { return "person" + std::to_string(n) + "@example.org"; };
+    const std::pair<std::string, std::string> offered = PictureCode();
+    ASSERT_FALSE(offered.second.empty());
+    const std::string wrongCode = offered.second == "0000" ? "1111" : "0000";
+    struct Case {
+        std::string sc;
+        std::string uc;
+        int error;
+    };
+    const Case carried[] = {
+        {offered.first, wrongCode, 5011},
+        {"", "1234", 5010},
+        {"not-a-token", "1234", 5011},
+    };
+    for (const Case& c : carried)
+        EXPECT_EQ(error(RegisterQuery(email(0), "pass", Key(), c.sc, c.uc)), c.error) << c.uc;
+
+    for (size_t i = 0; i < orb::AccountService::kRegistrationsBeforeCaptcha; ++i)
+        ASSERT_EQ(error(RegisterQuery(email(static_cast<int>(i) + 1), "pass", Key())), 0);
+    EXPECT_EQ(error(RegisterQuery(email(9), "pass", Key())), 5010);
+    const std::pair<std::string, std::string> demanded = PictureCode();
+    EXPECT_EQ(error(RegisterQuery(email(9), "pass", Key(), demanded.first, demanded.second)), 0);
+    // Nothing was registered under a refused request.
+    EXPECT_EQ(error(LoginQuery(email(0), "pass", 1, Key())), 5007);
+    EXPECT_EQ(error(LoginQuery(email(9), "pass", 1, Key())), 0);
 }
 
 }  // namespace
