@@ -46,18 +46,12 @@ constexpr std::pair<const char*, Server> kSites[] = {
 };
 
 // The keys the server shares with the plug-in come from the server's settings.
-struct SharedKeySetting {
-    const char* name;
-    SharedKey key;
-    std::string ServerSettings::*member;
-};
-
-const SharedKeySetting kSharedKeys[] = {
-    {"ApplicationKey", SharedKey::ApplicationKey, &ServerSettings::applicationKey},
-    {"ReportKey", SharedKey::ReportKey, &ServerSettings::reportKey},
-    {"UserCenterSalt", SharedKey::UserCenterSalt, &ServerSettings::userCenterSalt},
-    {"NoticeSigningKey", SharedKey::NoticeSigningKey, &ServerSettings::noticeSigningKey},
-    {"PushDigestPrefix", SharedKey::PushDigestPrefix, &ServerSettings::pushDigestPrefix},
+const std::pair<const char*, std::string ServerSettings::*> kSharedKeys[] = {
+    {"ApplicationKey", &ServerSettings::applicationKey},
+    {"ReportKey", &ServerSettings::reportKey},
+    {"UserCenterSalt", &ServerSettings::userCenterSalt},
+    {"NoticeSigningKey", &ServerSettings::noticeSigningKey},
+    {"PushDigestPrefix", &ServerSettings::pushDigestPrefix},
 };
 
 // The keys only the plug-in uses keep the plug-in's defaults.
@@ -105,8 +99,8 @@ std::string ClientConfig::Build(const ClientEndpoints& endpoints, const ServerSe
     text += "AccountWebDomain=" + endpoints.host + "\n";
     text += "BrowserConfigPage=" + nimbo::WideToUtf8(defaults.BrowserConfigPage()) + "\n";
     text += "[Keys]\n";
-    for (const SharedKeySetting& shared : kSharedKeys)
-        text += std::string(shared.name) + "=" + Quoted(settings.*shared.member) + "\n";
+    for (const auto& [name, member] : kSharedKeys)
+        text += std::string(name) + "=" + Quoted(settings.*member) + "\n";
     for (const auto& [name, key] : kClientKeys)
         text += std::string(name) + "=" + Quoted(defaults.Key(key)) + "\n";
     text += "SyncVtOffset=" + std::to_string(settings.syncVtOffset) + "\n";

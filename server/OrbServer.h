@@ -17,6 +17,7 @@
 #include "DataService.h"
 #include "Database.h"
 #include "ReportService.h"
+#include "ServerSettings.h"
 
 namespace httplib {
 class Server;
@@ -32,7 +33,7 @@ struct ServerOptions {
     int httpsPort = 8443;
     std::string applicationKey;
     std::string reportKey;
-    int64_t sessionLifetimeSeconds = 30 * 24 * 3600;
+    int64_t sessionLifetimeSeconds = ServerSettings().sessionLifetimeSeconds;
 };
 
 class OrbServer {
