@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConfigFileManager.h"
+#include "ScopedEnvironment.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "Watchdog.h"
@@ -97,17 +98,34 @@ TEST_F(NetworkAnomalyReportTest, AsksTheUserAndSendsNothingWithoutYes) {
 
 TEST_F(NetworkAnomalyReportTest, YesSendsTheHeadLineAndTheDiagnosticTextEncrypted) {
     nimbo::SetMessageBoxAnswer(nimbo::MessageBoxAnswer::Accept);
-    const std::string diagnostic = "GET /intf.php?method=UserIntf.login\r\nvt: 12\r\n\r\n{}";
-    ReportNetworkAnomaly(Account(), u"favorites_uploadfile", diagnostic);
-    ASSERT_EQ(m_asked.size(), 1u);
-
     const std::string address =
         "https://127.0.0.1:" + std::to_string(m_server->HttpsPort()) + "/hc.php?";
-    const std::string headLine =
-        address + "?m=" + nimbo::WideToUtf8(GetMachineId()) +
-        "&mn=favorites_uploadfile&v=" + nimbo::WideToUtf8(CPluginPaths::OwnVersion()) +
-        "&qt=Q%3Dab%2Bc%2Fd%3D%0D%0AT%3Dx%3D1&zid=4021&n=用户 a";
-    EXPECT_EQ(KeptReports(), std::vector<std::string>{headLine + "\r\n" + diagnostic});
+    const auto headLine = [&](const std::string& logName) {
+        return address + "?m=" + nimbo::WideToUtf8(GetMachineId()) + "&mn=" + logName +
+               "&v=" + nimbo::WideToUtf8(CPluginPaths::OwnVersion()) +
+               "&qt=Q%3Dab%2Bc%2Fd%3D%0D%0AT%3Dx%3D1&zid=4021&n=";
+    };
+    // The diagnostic text is ANSI: it arrives as UTF-8 whatever the code page.
+    struct Case {
+        const char* codePage;
+        std::u16string diagnostic;
+        const char16_t* userName;
+    };
+    const Case cases[] = {
+        {nullptr, u"GET /intf.php?method=UserIntf.login\r\nvt: 12\r\n\r\n{}", u"用户 a"},
+        {"GBK", u"应答：\r\n{\"errno\":0}", u"reader"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        nimbo::test::ScopedEnvironment codePage("NIMBO_ANSI_CODEPAGE", c.codePage);
+        LoginInfoRecord info = Account();
+        info.userName = c.userName;
+        ReportNetworkAnomaly(info, u"favorites_uploadfile", nimbo::WideToAnsi(c.diagnostic));
+        expected.push_back(headLine("favorites_uploadfile") + nimbo::WideToUtf8(c.userName) +
+                           "\r\n" + nimbo::WideToUtf8(c.diagnostic));
+    }
+    EXPECT_EQ(m_asked.size(), std::size(cases));
+    EXPECT_EQ(KeptReports(), expected);
 }
 
 }  // namespace
