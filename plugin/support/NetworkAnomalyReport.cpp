@@ -3,12 +3,8 @@
 #include "ConfigFileManager.h"
 #include "Plugin.h"
 #include "Security/DataEncryptEx.h"
-#include "common/CurlHandles.h"
-#include "common/HttpConnection.h"
-#include "common/HttpExchange.h"
 #include "common/HttpOpenUrl.h"
 #include "common/HttpSettings.h"
-#include "common/HttpUrl.h"
 #include "common/PluginPaths.h"
 #include "common/UrlEncode.h"
 #include "nimbo/MessageBox.h"
@@ -67,37 +63,15 @@ std::string EncryptedBody(const std::string& text) {
     return cipher.EncryptRaw(text, config.Key(ConfigFileManager::SharedKey::ReportKey));
 }
 
-bool SetReportRequest(CURL* handle, const std::string& body, CCurlHeaderList& headers) {
-    return curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
-           headers.Append("Content-Type: application/x-www-form-urlencoded") &&
-           headers.Append("Accept:") && headers.Append("Expect:") &&
-           curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                            static_cast<curl_off_t>(body.size())) == CURLE_OK;
-}
-
-// Posts the body and leaves the answer unread; any failure drops the report.
+// Posts the body as the form of an OpenUrl exchange; the answer does not matter and a failure
+// drops the report.
 void PostReport(const std::string& address, const std::string& body) {
-    CurlEasyPtr root = MakeCurlEasy();
-    if (!root || curl_easy_setopt(root.get(), CURLOPT_USERAGENT, kOpenUrlAgent) != CURLE_OK ||
-        !SetOption(root.get(), kReportTimeoutMs)) {
-        return;
-    }
-    HttpUrl url;
-    if (!HttpUrl::SplitOrHttp(address, url) || !url.IsHttp() || url.host.empty()) {
-        return;
-    }
-    CCurlHeaderList headers;
-    if (!SetConnectionOptions(root.get(), url, HttpSettings::FromConfiguration()) ||
-        !SetReportRequest(root.get(), body, headers)) {
-        return;
-    }
-    CHttpExchange::Options options;
-    options.bodyLimit = 0;  // the answer is not read
-    CHttpExchange exchange(options);
-    exchange.Perform(root.get());
+    OpenUrlRequest request;
+    request.url = nimbo::Utf8ToWide(address);
+    request.preformatted.push_back(nimbo::Utf8ToWide(body));
+    HttpSettings settings = HttpSettings::FromConfiguration();
+    settings.openUrlTimeoutMs = kReportTimeoutMs;
+    OpenUrl(request, settings);
 }
 
 }  // namespace
