@@ -7,6 +7,7 @@
 
 #include "MessageTestSupport.h"
 #include "ScopedEnvironment.h"
+#include "Watchdog.h"
 #include "nimbo/System.h"
 
 namespace {
@@ -86,6 +87,7 @@ TEST_F(MessageBoxTest, TheObserverSeesEveryBoxWithItsAnswer) {
     const nimbo::test::MessageHandler handler = [](HWND, UINT, WPARAM, LPARAM) {
         return std::optional<LRESULT>();
     };
+    nimbo::test::Watchdog wd(std::chrono::seconds(20), "message box on a thread of its own");
     nimbo::test::RunOnFreshThread([&] {
         HWND owner = nimbo::test::CreateHandlerWindow(&handler);
         ASSERT_NE(owner, nullptr);
