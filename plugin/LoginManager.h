@@ -1,17 +1,50 @@
 // The login manager: the plug-in's account state machine, the static automation object behind
-// ILoginManager and the events container of the login events. Its interface methods are
-// cross-thread stubs; everything else, the implementations included, runs on the user-interface
-// thread.
+// ILoginManager and the events container of the login events. It starts the account tasks,
+// consumes their notifications, keeps the current account in the login data cache and the
+// saved-account store, and raises the login events with the parameters of the operation that
+// caused them. Its interface methods are cross-thread stubs; everything else, the implementations
+// and the notification handlers included, runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "BackgroundManager.h"
 #include "EventsContainer.h"
+#include "LogoutCodes.h"
+#include "OrbLoginAdapter.h"
+#include "storage/LoginResultInfo.h"
 
 class CPluginApplication;
+class CTask;
+class LoginTaskRecord;
 
-class CLoginManager : public CEventsContainer<DovezIduve3::ILoginManager> {
+class CLoginManager : public CEventsContainer<DovezIduve3::ILoginManager>,
+                      private CBackgroundManager::INotificationReceiver,
+                      private COrbLoginAdapter::IListener {
 public:
+    // The windows the login manager opens, filled in by the user interface. Without them
+    // installed every window answers as a user who closed it.
+    class IDialogs {
+    public:
+        // The password-verify window for the account in info: 1 when the user confirmed (the
+        // window then logs in itself). Closed: 0.
+        virtual int VerifyPassword(const LoginResultInfo& info) = 0;
+        // The picture-code window for record's picture, over requester: 1 with the typed code in
+        // record.typedCode; 2 when the user asked for another picture (the window then keeps
+        // the record and hands it to NewPictureCode); 0 closed.
+        virtual int PictureCode(intptr_t requester, LoginTaskRecord& record) = 0;
+        // The logout confirmation over parent: 1 to log out, with forgetCookies telling whether
+        // the saved cookies go too; 0 cancelled. Closed: 0.
+        virtual int ConfirmLogout(HWND parent, bool& forgetCookies) = 0;
+
+    protected:
+        ~IDialogs() = default;
+    };
+
     // The requests of the login events (the method that started the operation).
     enum Request : int32_t {
         kRequestCancel = 2002,
@@ -108,7 +141,95 @@ public:
     // The interface's CancelLogining: answers its own method number and cancels nothing.
     int32_t CancelLoginingCall();
 
+    // The internal operations of the login window and the registration page.
+    // Logs in with record (a password login, or a cookie login without a password; a partner
+    // account opens its sign-in page); someone logged in is logged out first.
+    void Login(const LoginResultInfo& record, intptr_t requester);
+    // Registers a new account; someone logged in is logged out first.
+    void Enrol(const std::u16string& email, const std::u16string& password, intptr_t requester);
+    // Marks every running login cancelled (and a login waiting for a logout).
+    void Cancel();
+    // Fetches another picture code for a record the picture-code window kept.
+    void NewPictureCode(LoginTaskRecord* record);
+    // Replaces a server default picture in file by the built-in one, or copies file to the
+    // account's head picture; then pushes the account to the host.
+    void CheckHeadPicture(const std::u16string& file) override;
+
+    void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
+    CLogoutCodes& GetLogoutCodes() { return m_logoutCodes; }
+    COrbLoginAdapter& GetAdapter() { return m_adapter; }
+
+    // The further cookie a web sign-in deletes on both sites: the mark the account web site sets
+    // when the user logged out there.
+    static constexpr const char16_t* kWebLogoutCookie = u"orb_logout";
+
 private:
+    // A login from the login window that waits for a logout to finish.
+    struct PendingLogin {
+        LoginResultInfo record;
+        intptr_t requester = 0;
+        bool cancelled = false;
+    };
+    struct PendingEnrol {
+        std::u16string email;
+        std::u16string password;
+        intptr_t requester = 0;
+    };
+
     void DispatchMethod(const PluginCall& call) override;
     int LoginStatus() const;
+
+    // INotificationReceiver
+    void OnLoginNotification(int type, intptr_t data) override;
+    void StoreServerState(intptr_t record) override;
+    void ForwardToApi(const std::u16string& text) override;
+    void RefreshSyncState(bool hasData) override;
+    // COrbLoginAdapter::IListener
+    bool TakeCancelledLogin(void* loginTaskRecord) override;
+
+    void OnAccountKey(intptr_t data);
+    void OnPictureCode(std::unique_ptr<LoginTaskRecord> record);
+    void OnCookieCheck(std::unique_ptr<LoginTaskRecord> record);
+    void OnEnrolResult(std::unique_ptr<LoginTaskRecord> record);
+    void OnLoginResult(std::unique_ptr<LoginTaskRecord> record);
+
+    int StartManualLogin(LoginResultInfo record, int loginType, intptr_t requester);
+    int StartCookieLogin(LoginResultInfo record, int loginType);
+    void StartEnrol(const std::u16string& email, const std::u16string& password,
+                    intptr_t requester);
+    void StartPictureCode(std::unique_ptr<LoginTaskRecord> record);
+    // Sends the record's login or registration again after a picture code was typed.
+    void ResendWithPictureCode(std::unique_ptr<LoginTaskRecord> record);
+    // The end of a picture-code flow that did not send again.
+    void EndWithoutPictureCode(std::unique_ptr<LoginTaskRecord> record);
+    void OpenPartnerSignIn(int accountType);
+    // Queues task on the account worker; false (task deleted) when there is none.
+    bool StartTask(std::unique_ptr<CTask> task);
+    std::u16string MachineParams() const;
+
+    void LoginEnd(LoginResultInfo info);
+    // True when the user confirmed the password.
+    bool RequestPassword(const LoginResultInfo& info);
+    void StoreAsLoggedIn(LoginResultInfo info);
+    void StoreAsLoggedOut(LoginResultInfo info, bool clearAuto, bool forgetPassword);
+
+    void BeginLogoutWait();
+    void FinishLogout();
+    void DeleteWebCookie(const std::u16string& name) const;
+    void RequestHeadPictureDownload(const std::u16string& url);
+
+    void SetCurrentParams(DovezIduve3::IEventParamsInfo* params);
+    // Raises a login event with the current parameters, which take back what listeners wrote.
+    int RaiseEvent(int request, int event, intptr_t value);
+
+    COrbLoginAdapter m_adapter;
+    CLogoutCodes m_logoutCodes;
+    IDialogs* m_dialogs = nullptr;
+    std::unique_ptr<EventParams> m_params;
+    std::map<const LoginTaskRecord*, bool> m_runningLogins;  // record -> cancelled
+    std::optional<PendingLogin> m_pendingLogin;
+    std::optional<PendingEnrol> m_pendingEnrol;
+    bool m_logoutRunning = false;
+    bool m_forgetCookiesOnLogout = false;
+    bool m_passwordAsked = false;
 };
