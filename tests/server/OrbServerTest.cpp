@@ -69,6 +69,9 @@ TEST(OrbServerCommandLine, RejectsBadArgumentsWithStatusTwo) {
         {"adduser", "--data", dir.Str()},
         {"adduser", "--data", dir.Str(), "not-an-address"},
         {"adduser", "--data", dir.Str(), "a@example.com", "--http-port", "1"},
+        {"reports"},
+        {"reports", "--data", dir.Str(), "--client-config", "x.ini"},
+        {"reports", "--data", dir.Str(), "extra"},
     };
     for (const auto& args : cases) {
         const orb::test::CommandResult result = RunServerCommand(args, "secret\n");
