@@ -42,8 +42,22 @@ std::optional<std::filesystem::path>* PathOption(HostOptions& options, std::stri
     return nullptr;
 }
 
-bool IsKnownCommand(std::string_view command) {
-    return command == "run";
+// The commands and how many arguments of their own each takes.
+std::optional<size_t> CommandArgumentCount(std::string_view command) {
+    if (command == "run" || command == "status" || command == "logout") {
+        return 0;
+    }
+    if (command == "login") {
+        return 1;
+    }
+    if (command == "encrypt" || command == "decrypt") {
+        return 2;
+    }
+    return std::nullopt;
+}
+
+const char* CommandArgumentNames(std::string_view command) {
+    return command == "login" ? "USER" : "CONTEXT TEXT";
 }
 
 }  // namespace
@@ -67,13 +81,17 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
         }
         const bool isOption = argument.size() > 1 && argument[0] == '-';
         if (!isOption) {
-            if (!options.command.empty()) {
+            if (options.command.empty()) {
+                if (!CommandArgumentCount(argument)) {
+                    return Failure("unknown command '" + argument + "'");
+                }
+                options.command = argument;
+                continue;
+            }
+            if (options.commandArguments.size() >= *CommandArgumentCount(options.command)) {
                 return Failure("unexpected argument '" + argument + "' for " + options.command);
             }
-            if (!IsKnownCommand(argument)) {
-                return Failure("unknown command '" + argument + "'");
-            }
-            options.command = argument;
+            options.commandArguments.push_back(argument);
             continue;
         }
         auto* path = PathOption(options, argument);
@@ -120,6 +138,9 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
     if (options.seconds && options.command != "run") {
         return Failure("--seconds belongs to the run command");
     }
+    if (options.commandArguments.size() != *CommandArgumentCount(options.command)) {
+        return Failure(options.command + " needs " + CommandArgumentNames(options.command));
+    }
     return Result{true, std::move(options), {}};
 }
 
@@ -129,6 +150,12 @@ std::string HostCommandLine::Usage() {
            "commands:\n"
            "  run [--seconds N]   start the plug-in, serve, stop (after N seconds, or when\n"
            "                      interrupted)\n"
+           "  status              start, let the automatic login finish, print the account and\n"
+           "                      its state, stop\n"
+           "  login USER          log in with the password read from standard input\n"
+           "  logout              log the account out (it no longer logs in automatically)\n"
+           "  encrypt CONTEXT TEXT  print the tagged text under the account's key\n"
+           "  decrypt CONTEXT TEXT  print the plain text\n"
            "options:\n"
            "  --appdata DIR       the application-data folder for this run (sets NIMBO_APPDATA)\n"
            "  --profile DIR       the replacement browser's profile folder\n"

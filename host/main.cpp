@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "HostCommandLine.h"
+#include "LoginCommand.h"
+#include "LogoutCommand.h"
 #include "RunCommand.h"
+#include "StatusCommand.h"
+#include "StringCipherCommand.h"
 #include "nimbo/MessageBox.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +26,18 @@ int main(int argc, char** argv) {
     if (parsed.options.answer) {
         nimbo::SetMessageBoxAnswer(*parsed.options.answer);
     }
-    return nimbo::host::RunCommand::Execute(parsed.options, std::cout, std::cerr);
+    const nimbo::host::HostOptions& options = parsed.options;
+    if (options.command == "status") {
+        return nimbo::host::StatusCommand::Execute(options, std::cout, std::cerr);
+    }
+    if (options.command == "login") {
+        return nimbo::host::LoginCommand::Execute(options, std::cin, std::cout, std::cerr);
+    }
+    if (options.command == "logout") {
+        return nimbo::host::LogoutCommand::Execute(options, std::cout, std::cerr);
+    }
+    if (options.command == "encrypt" || options.command == "decrypt") {
+        return nimbo::host::StringCipherCommand::Execute(options, std::cout, std::cerr);
+    }
+    return nimbo::host::RunCommand::Execute(options, std::cout, std::cerr);
 }

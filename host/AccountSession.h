@@ -1,0 +1,60 @@
+// One browser start for an account command: loads the plug-in, listens to the login manager's
+// events (printing each as it arrives), starts the plug-in, lets the automatic login of the saved
+// account finish, and stops and releases the plug-in when it ends. Runs on the thread that made
+// it, which serves the user-interface thread's messages while it waits.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "DovezIduve3/Automation.h"
+#include "HostCommandLine.h"
+#include "HostLoginInfo.h"
+#include "HostSession.h"
+#include "LoginListener.h"
+
+namespace nimbo::host {
+
+class AccountSession {
+public:
+    // How long an exchange with the account servers may take before a command gives up.
+    static constexpr std::chrono::seconds kAnswerLimit{60};
+
+    // Null after writing the reason to err.
+    static std::unique_ptr<AccountSession> Start(const HostOptions& options, std::ostream& out,
+                                                 std::ostream& err);
+    ~AccountSession();
+    AccountSession(const AccountSession&) = delete;
+    AccountSession& operator=(const AccountSession&) = delete;
+
+    DovezIduve3::ILoginManager& Manager() { return *m_manager; }
+    const LoginListener& Listener() const { return m_listener; }
+    // The account the login data cache holds now.
+    HostLoginInfo::Fields Account();
+    bool IsLoggedIn() { return m_manager->IsLogined() == 1; }
+
+    // Serves messages until done() holds or limit has passed; done() at the end.
+    bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Serves messages until the named event arrives; its value, or empty after the limit.
+    std::optional<intptr_t> WaitForEvent(const std::string& name, std::chrono::milliseconds limit);
+
+    // "error CODE: MESSAGE" of the last login or registration.
+    std::string LastErrorText() const;
+    // "NAME (zid Z)".
+    static std::string Describe(const HostLoginInfo::Fields& account);
+
+private:
+    AccountSession(std::unique_ptr<HostSession> session, std::ostream& out);
+    bool Listen(std::ostream& err);
+    void AwaitAutomaticLogin();
+
+    std::unique_ptr<HostSession> m_session;
+    std::ostream& m_out;
+    DovezIduve3::ILoginManager* m_manager = nullptr;
+    LoginListener m_listener;
+};
+
+}  // namespace nimbo::host

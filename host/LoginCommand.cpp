@@ -1,0 +1,67 @@
+#include "LoginCommand.h"
+
+#include <istream>
+#include <ostream>
+
+#include "AccountSession.h"
+#include "nimbo/Strings.h"
+
+namespace nimbo::host {
+
+namespace {
+
+// The first line of the input, without its line end; empty when there is none.
+std::string ReadPassword(std::istream& in) {
+    std::string password;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    return password;
+}
+
+}  // namespace
+
+int LoginCommand::Execute(const HostOptions& options, std::istream& in, std::ostream& out,
+                          std::ostream& err) {
+    const std::string& user = options.commandArguments.at(0);
+    const std::string password = ReadPassword(in);
+    if (password.empty()) {
+        err << "nimbo-host: no password on standard input\n";
+        return 1;
+    }
+    std::unique_ptr<AccountSession> session = AccountSession::Start(options, out, err);
+    if (!session) {
+        return 1;
+    }
+    if (session->Account().loginStatus != 0) {
+        err << "nimbo-host: " << AccountSession::Describe(session->Account())
+            << " is logged in; log out first\n";
+        return 1;
+    }
+    out << "Logging in as " << user << ".\n";
+    const std::u16string user16 = Utf8ToWide(user);
+    const std::u16string password16 = Utf8ToWide(password);
+    if (session->Manager().LoginByAccount(user16.c_str(), password16.c_str(), 0, 0, 0, nullptr) !=
+        1) {
+        err << "nimbo-host: the plug-in did not start the login\n";
+        return 1;
+    }
+    const std::optional<intptr_t> result =
+        session->WaitForEvent("OnLogin_End", AccountSession::kAnswerLimit);
+    if (!result) {
+        err << "nimbo-host: no answer from the account server within "
+            << AccountSession::kAnswerLimit.count() << " seconds\n";
+        return 1;
+    }
+    if (*result != 1) {
+        err << "nimbo-host: login failed: " << session->LastErrorText() << "\n";
+        return 1;
+    }
+    out << "Logged in as " << AccountSession::Describe(session->Account()) << ".\n";
+    // The account key follows the login; waiting for it shows its events before the stop.
+    session->WaitForEvent("OnDownloadKey_End", AccountSession::kAnswerLimit);
+    return 0;
+}
+
+}  // namespace nimbo::host

@@ -1,0 +1,58 @@
+// The host's listener of the login manager's events, built on the public headers alone as a
+// browser's would be. It answers "DAZUDIZIDO3VUR.ILoginManagerEvent", IPVCDispatch and
+// IPVCUnknown, names every event method for GetIDsOfNames, answers 0 to Begin events and records
+// each event; an observer, if set, sees each event right after it is recorded. The host owns it
+// for the life of the process, so AddRef and Release only count. Used on the user-interface
+// thread, where the plug-in delivers its events.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DovezIduve3/Automation.h"
+#include "ListenedEvent.h"
+
+namespace nimbo::host {
+
+class LoginListener final : public DovezIduve3::ILoginManagerEvent {
+public:
+    using Observer = std::function<void(const ListenedEvent&)>;
+
+    LoginListener() = default;
+    LoginListener(const LoginListener&) = delete;
+    LoginListener& operator=(const LoginListener&) = delete;
+
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+    const std::vector<ListenedEvent>& Events() const { return m_events; }
+    // The value of the last event of that name, if it was heard.
+    std::optional<intptr_t> LastValue(const std::string& name) const;
+
+    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
+    int32_t AddRef() override { return ++m_references; }
+    int32_t Release() override { return m_references > 0 ? --m_references : 0; }
+    void Destroy(int32_t) override {}
+    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
+                          int32_t* id) override;
+    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
+
+    HRESULT OnLogin_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnLogout_Begin(DovezIduve3::IEventParamsInfo* params, int32_t* answer) override;
+    HRESULT OnLogout_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnEnrol_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnDownloadKey_Begin(DovezIduve3::IEventParamsInfo* params, int32_t* answer) override;
+    HRESULT OnDownloadKey_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnDownloadKey_Process(DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnUpdateKey(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
+    HRESULT OnCancelLogining(DovezIduve3::IEventParamsInfo* params) override;
+
+private:
+    HRESULT Record(const char* name, std::optional<intptr_t> value);
+
+    int32_t m_references = 0;
+    Observer m_observer;
+    std::vector<ListenedEvent> m_events;
+};
+
+}  // namespace nimbo::host

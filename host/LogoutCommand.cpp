@@ -1,0 +1,38 @@
+#include "LogoutCommand.h"
+
+#include <ostream>
+
+#include "AccountSession.h"
+
+namespace nimbo::host {
+
+namespace {
+
+// Other components may hold the logout back for up to a minute.
+constexpr std::chrono::seconds kLogoutLimit{90};
+
+}  // namespace
+
+int LogoutCommand::Execute(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<AccountSession> session = AccountSession::Start(options, out, err);
+    if (!session) {
+        return 1;
+    }
+    const HostLoginInfo::Fields account = session->Account();
+    if (!session->IsLoggedIn()) {
+        err << "nimbo-host: nobody is logged in\n";
+        return 1;
+    }
+    // Without a parent window there is no confirmation to ask.
+    session->Manager().Logout(nullptr, 0, nullptr);
+    if (!session->WaitForEvent("OnLogout_End", kLogoutLimit)) {
+        err << "nimbo-host: the logout did not finish within " << kLogoutLimit.count()
+            << " seconds\n";
+        return 1;
+    }
+    out << "Logged out " << AccountSession::Describe(account)
+        << "; the next start does not log in automatically.\n";
+    return 0;
+}
+
+}  // namespace nimbo::host

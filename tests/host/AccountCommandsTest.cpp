@@ -1,0 +1,138 @@
+// The account commands of nimbo-host against orb-server: a login with the password on standard
+// input, then status, encryption under the account key and a logout, each a browser start of its
+// own that begins with the automatic login of the saved account.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+
+extern char** environ;
+
+namespace nimbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEmail = "host-reader@example.test";
+constexpr const char* kPassword = "host secret 5";
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class AccountCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kEmail},
+                                              std::string(kPassword) + "\n")
+                      .exitStatus,
+                  0);
+        fs::create_directories(m_appData.Path() / "nimbo");
+        m_server = std::make_unique<orb::test::ServerProcess>(
+            m_serverData.Str(),
+            std::vector<std::string>{"--client-config",
+                                     (m_appData.Path() / "nimbo" / "nimbo-config.ini").string()});
+        ASSERT_TRUE(m_server->Running());
+    }
+
+    // Runs nimbo-host with the test's application-data folder, input on standard input.
+    HostRun Host(std::vector<std::string> arguments, const std::string& input = {}) {
+        const fs::path in = m_work.Path() / "in";
+        const fs::path out = m_work.Path() / "out";
+        const fs::path err = m_work.Path() / "err";
+        WriteFileBytes(in, input);
+        arguments.insert(arguments.begin(), {std::string(NIMBO_BIN_DIR) + "/nimbo-host",
+                                             "--appdata", m_appData.Str()});
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = -1;
+        HostRun run;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.out = ReadFileBytes(out);
+        run.err = ReadFileBytes(err);
+        return run;
+    }
+
+    static std::string Between(const std::string& text, const std::string& start) {
+        const size_t from = text.find(start);
+        if (from == std::string::npos) {
+            return {};
+        }
+        const size_t begin = from + start.size();
+        return text.substr(begin, text.find('\n', begin) - begin);
+    }
+
+    TempDir m_appData;
+    TempDir m_serverData;
+    TempDir m_work;
+    std::unique_ptr<orb::test::ServerProcess> m_server;
+};
+
+TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfTheirOwn) {
+    Watchdog watchdog(std::chrono::seconds(110), "account commands");
+    const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
+    ASSERT_EQ(login.status, 0) << login.out << login.err;
+    EXPECT_NE(login.out.find("event OnLogin_End(1)"), std::string::npos) << login.out;
+    EXPECT_NE(login.out.find(std::string("Logged in as ") + kEmail), std::string::npos);
+
+    const HostRun status = Host({"status"});
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.out.find("event OnLogin_End(1)"), std::string::npos)
+        << "the saved account logged in automatically: " << status.out;
+    EXPECT_NE(status.out.find(std::string("Account: ") + kEmail), std::string::npos);
+    EXPECT_NE(status.out.find(", logged in;"), std::string::npos) << status.out;
+
+    const HostRun encrypted = Host({"encrypt", "notes", "a line to keep"});
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    const std::string tagged = Between(encrypted.out, "Encrypted: ");
+    ASSERT_FALSE(tagged.empty());
+    EXPECT_EQ(tagged.find("a line to keep"), std::string::npos);
+    const HostRun decrypted = Host({"decrypt", "notes", tagged});
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    EXPECT_EQ(Between(decrypted.out, "Decrypted: "), "a line to keep");
+
+    const HostRun logout = Host({"logout"});
+    ASSERT_EQ(logout.status, 0) << logout.err;
+    EXPECT_NE(logout.out.find("event OnLogout_End(1)"), std::string::npos) << logout.out;
+    const HostRun after = Host({"status"});
+    EXPECT_NE(after.out.find(", logged out;"), std::string::npos) << after.out;
+    EXPECT_EQ(Host({"logout"}).status, 1) << "nobody is left to log out";
+}
+
+TEST_F(AccountCommandsTest, AFailedLoginTellsTheServersErrorAndExitsNonZero) {
+    Watchdog watchdog(std::chrono::seconds(60), "failed login");
+    const HostRun wrong = Host({"login", kEmail}, "not the password\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("login failed: error 5009"), std::string::npos) << wrong.err;
+    const HostRun empty = Host({"login", kEmail}, "");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("no password on standard input"), std::string::npos) << empty.err;
+}
+
+}  // namespace
+}  // namespace nimbo::test
