@@ -31,7 +31,7 @@ protected:
 
     // Requests the copy and waits for its thread; the folders the host was started for.
     std::vector<std::string> RequestAndWait() {
-        const nimbo::test::Watchdog watchdog(std::chrono::seconds(30), "record copy");
+        const nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "record copy");
         m_notify->RequestRecordCopy(m_account);
         m_notify->JoinRecordCopies();
         std::vector<std::string> started;
@@ -66,6 +66,14 @@ TEST_F(RecordCopyTest, AFolderAlreadyMarkedStartsNothing) {
     WritePrivateProfileStringW(u"CopyRecord", u"record", u"1",
                                (m_account.appUserDataPath + u"nimboR.ini").c_str());
     EXPECT_TRUE(RequestAndWait().empty());
+}
+
+// The wait is bounded: a host still running after 9 seconds is left alone (one that runs for
+// 25 seconds would trip the watchdog of an unbounded wait), and the folder is marked all the same.
+TEST_F(RecordCopyTest, AHostThatOutlivesTheWaitStillMarksTheFolder) {
+    const nimbo::test::ScopedEnvironment slowHost("NIMBO_TEST_RECORD_COPY_SLEEP_MS", "25000");
+    EXPECT_EQ(RequestAndWait().size(), 1u);
+    EXPECT_EQ(Mark(), 1);
 }
 
 TEST(RecordCopyFolderTest, TheLastComponentLiesBetweenTheLastTwoSlashes) {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@ int ActAsHost(std::string_view folder) {
         std::ofstream(log, std::ios::app) << folder << '\n';
     }
     if (const char* sleep = std::getenv("NIMBO_TEST_RECORD_COPY_SLEEP_MS")) {
+        // A host left running must not keep the test runner waiting on its output.
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     }
     return 0;
