@@ -4,41 +4,20 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "DovezIduve3/NotifyBlocks.h"
 #include "DovezIduve3/NotifyMessages.h"
 #include "nimbo/Format.h"
 #include "nimbo/Handle.h"
 #include "nimbo/Message.h"
-#include "nimbo/SharedMemory.h"
 #include "nimbo/Strings.h"
-#include "nimbo/System.h"
 
 using namespace DovezIduve3;
 
 namespace {
 
 constexpr const char16_t* kClassName = u"NimboNotifyWindow";
-
-std::u16string BlockName(uint32_t id) {
-    return nimbo::FormatWide(kNotifyBlockNameFormat, static_cast<int32_t>(id));
-}
-
-class MappedView {
-public:
-    MappedView(HANDLE mapping, DWORD access, size_t bytes)
-        : m_view(MapViewOfFile(mapping, access, 0, 0, bytes)) {}
-    ~MappedView() {
-        if (m_view != nullptr) {
-            UnmapViewOfFile(m_view);
-        }
-    }
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
-    unsigned char* Bytes() const { return static_cast<unsigned char*>(m_view); }
-
-private:
-    void* m_view;
-};
 
 const char* ActionName(const tinyxml2::XMLDocument& document) {
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -112,34 +91,16 @@ LRESULT CNotifierWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CNotifierWindow::ReceiveBlock(WPARAM kind, LPARAM id) {
-    const HANDLE block =
-        OpenFileMappingW(FILE_MAP_READ, FALSE, BlockName(static_cast<uint32_t>(id)).c_str());
-    if (block == nullptr) {
-        return;
-    }
     NotifyBlockHeader header{};
-    std::string text;
-    {
-        const MappedView head(block, FILE_MAP_READ, sizeof(header));
-        if (head.Bytes() != nullptr) {
-            std::memcpy(&header, head.Bytes(), sizeof(header));
-        }
-    }
-    if (header.payloadSize >= 0) {
-        const size_t size = static_cast<size_t>(header.payloadSize);
-        const MappedView whole(block, FILE_MAP_READ, sizeof(header) + size);
-        if (whole.Bytes() != nullptr) {
-            std::u16string payload(size / sizeof(char16_t), u'\0');
-            std::memcpy(payload.data(), whole.Bytes() + sizeof(header),
-                        payload.size() * sizeof(char16_t));
-            text = nimbo::WideToUtf8(payload);
-        }
-    }
-    CloseHandle(block);
-    if (header.sender == nullptr) {
+    std::vector<unsigned char> payload;
+    if (!NotifyBlocks::Read(static_cast<uint32_t>(id), &header, &payload) ||
+        header.sender == nullptr) {
         return;
     }
     PostMessageW(header.sender, kNotifyBlockRead, reinterpret_cast<WPARAM>(header.block), 0);
+    std::u16string xml(payload.size() / sizeof(char16_t), u'\0');
+    std::memcpy(xml.data(), payload.data(), xml.size() * sizeof(char16_t));
+    const std::string text = nimbo::WideToUtf8(xml);
     Journal("block " + std::to_string(kind) + " " + std::to_string(static_cast<int32_t>(id)) + " " +
             text);
     if (kind != kNotifyPayloadXml) {
@@ -180,33 +141,11 @@ std::u16string CNotifierWindow::AnswerTo(const std::string& request) {
 }
 
 void CNotifierWindow::SendBlock(HWND target, const std::u16string& xml) {
-    const size_t size = xml.size() * sizeof(char16_t);
-    const auto total = static_cast<DWORD>(sizeof(NotifyBlockHeader) + size);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    uint32_t id = now.dwLowDateTime;
-    HANDLE block = nullptr;
-    while (block == nullptr) {
-        block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, total,
-                                   BlockName(id).c_str());
-        if (block == nullptr) {
-            return;
-        }
-        if (GetLastError() == ERROR_ALREADY_EXISTS) {
-            CloseHandle(block);
-            block = nullptr;
-            ++id;
-        }
-    }
-    {
-        const MappedView view(block, FILE_MAP_WRITE, total);
-        if (view.Bytes() == nullptr) {
-            CloseHandle(block);
-            return;
-        }
-        const NotifyBlockHeader header{m_window, block, static_cast<int32_t>(size)};
-        std::memcpy(view.Bytes(), &header, sizeof(header));
-        std::memcpy(view.Bytes() + sizeof(header), xml.data(), size);
+    uint32_t id = 0;
+    const HANDLE block =
+        NotifyBlocks::Write(m_window, xml.data(), xml.size() * sizeof(char16_t), &id);
+    if (block == nullptr) {
+        return;
     }
     m_sentBlocks.insert(block);
     Journal("sent " + std::to_string(static_cast<int32_t>(id)));
