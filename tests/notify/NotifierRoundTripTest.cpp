@@ -22,18 +22,9 @@ namespace {
 
 using namespace DovezIduve3;
 using nimbo::test::NotifierProcess;
-using nimbo::test::RecordingExecutor;
 
-class NotifierRoundTripTest : public nimbo::test::AppFixture {
+class NotifierRoundTripTest : public nimbo::test::NotifyFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
-        ASSERT_EQ(m_notify->Init(), 1);
-        m_app->GetMainWndManager().SetCommandExecutor(&m_executor);
-    }
-    void TearDown() override { m_notify->Exit(); }
-
     // Serves the test thread's queue until the sync configuration has executed `count` commands
     // and the program has confirmed `confirmed` of its blocks.
     void ServeUntil(size_t count, size_t confirmed, const NotifierProcess& notifier) {
@@ -56,8 +47,6 @@ protected:
                                        "-WY_IPC_FILEMAPPING_MAPPING_" + id);
     }
 
-    std::unique_ptr<COrbNotifyEvent> m_notify;
-    RecordingExecutor m_executor;
     std::string m_journal = (m_appData.Path() / "notifier-journal.txt").string();
 };
 

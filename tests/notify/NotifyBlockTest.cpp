@@ -19,7 +19,6 @@ namespace {
 
 using namespace DovezIduve3;
 using nimbo::test::DispatchPending;
-using nimbo::test::RecordingExecutor;
 using nimbo::test::StandInNotifier;
 
 std::u16string BlockName(LPARAM id) {
@@ -51,18 +50,8 @@ private:
     HANDLE m_handle = nullptr;
 };
 
-class NotifyBlockTest : public nimbo::test::AppFixture {
+class NotifyBlockTest : public nimbo::test::NotifyFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
-        ASSERT_EQ(m_notify->Init(), 1);
-        m_app->GetMainWndManager().SetCommandExecutor(&m_executor);
-    }
-    void TearDown() override { m_notify->Exit(); }
-
-    std::unique_ptr<COrbNotifyEvent> m_notify;
-    RecordingExecutor m_executor;
     StandInNotifier m_notifier{kNotifyWindowTitle};
 };
 

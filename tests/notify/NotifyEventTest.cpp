@@ -20,19 +20,10 @@
 namespace {
 
 using namespace DovezIduve3;
-using nimbo::test::RecordingExecutor;
 using nimbo::test::StandInNotifier;
 
-class NotifyEventTest : public nimbo::test::AppFixture {
+class NotifyEventTest : public nimbo::test::NotifyFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
-        ASSERT_EQ(m_notify->Init(), 1);
-        m_app->GetMainWndManager().SetCommandExecutor(&m_executor);
-    }
-    void TearDown() override { m_notify->Exit(); }
-
     int Answer(const std::u16string& xml) {
         return m_notify->HandleXmlPayload(xml.data(), xml.size() * sizeof(char16_t));
     }
@@ -42,9 +33,6 @@ protected:
         account.loginStatus = 2;
         m_app->GetDataCache().SetLoginInfo(account);
     }
-
-    std::unique_ptr<COrbNotifyEvent> m_notify;
-    RecordingExecutor m_executor;
 };
 
 TEST_F(NotifyEventTest, AnswersBecomeCommandsThirteenAndFifteenOnlyWhenExact) {

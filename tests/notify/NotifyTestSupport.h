@@ -1,16 +1,20 @@
 // What the notification tests share: a main-window listener that keeps every command it hears
 // with both values, an executor that stands in for the sync configuration, and a window of the
-// test's thread that stands in for the notification program.
+// test's thread that stands in for the notification program, and the fixture of the notification
+// event window.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "MainWndCommand.h"
 #include "MainWndCommandExecutor.h"
+#include "OrbNotifyEvent.h"
 #include "TestListeners.h"
 #include "Watchdog.h"
 #include "nimbo/Message.h"
@@ -112,6 +116,22 @@ private:
     }
 
     HWND m_window = nullptr;
+};
+
+// A notification event window of the fixture's application, set up as the application would,
+// with a recording executor installed as the sync configuration.
+class NotifyFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
+        ASSERT_EQ(m_notify->Init(), 1);
+        m_app->GetMainWndManager().SetCommandExecutor(&m_executor);
+    }
+    void TearDown() override { m_notify->Exit(); }
+
+    std::unique_ptr<COrbNotifyEvent> m_notify;
+    RecordingExecutor m_executor;
 };
 
 }  // namespace nimbo::test
