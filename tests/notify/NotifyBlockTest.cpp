@@ -104,8 +104,9 @@ TEST_F(NotifyBlockTest, AReadBlockRaisesItsAnswerAndIsConfirmedToItsSender) {
     EXPECT_EQ(m_executor.executed[0].value1, 1);
 }
 
-// A header that claims more than its block is never read past the block's end, and a payload
-// message that did not come from a block is ignored; neither raises a command.
+// A header that claims more than its block is never read past the block's end, a block of another
+// kind is confirmed unread, and a payload message that did not come from a block is ignored; none
+// raises a command.
 TEST_F(NotifyBlockTest, OversizedBlocksAndStrayPayloadMessagesAreIgnored) {
     const std::u16string setAnswer =
         u"<A><Action Name=\"Common_SetSettingResult\" Result=\"True\"/></A>";
@@ -113,6 +114,12 @@ TEST_F(NotifyBlockTest, OversizedBlocksAndStrayPayloadMessagesAreIgnored) {
     PostMessageW(m_notify->GetHwnd(), kNotifyBlockReady, kNotifyPayloadXml, oversized.Id());
     m_notifier.WaitFor(1);
     EXPECT_EQ(m_notifier.posted[0].message, kNotifyBlockRead) << "still confirmed";
+
+    const PeerBlock otherKind(7004, m_notifier.Window(), setAnswer);
+    PostMessageW(m_notify->GetHwnd(), kNotifyBlockReady, WM_CLOSE, otherKind.Id());
+    m_notifier.WaitFor(2);
+    EXPECT_EQ(m_notifier.posted[1].message, kNotifyBlockRead);
+    EXPECT_TRUE(IsWindow(m_notify->GetHwnd())) << "a kind is never dispatched as a message";
 
     SendMessageW(m_notify->GetHwnd(), static_cast<UINT>(kNotifyPayloadXml),
                  setAnswer.size() * sizeof(char16_t), reinterpret_cast<LPARAM>(setAnswer.data()));
