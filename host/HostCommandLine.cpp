@@ -156,6 +156,8 @@ std::string HostCommandLine::Usage() {
            "  logout              log the account out (it no longer logs in automatically)\n"
            "  encrypt CONTEXT TEXT  print the tagged text under the account's key\n"
            "  decrypt CONTEXT TEXT  print the plain text\n"
+           "  /tp:15 /v:FOLDER    (the plug-in's record-copy request, alone on the line) copy\n"
+           "                      the profile's records into the account folder FOLDER\n"
            "options:\n"
            "  --appdata DIR       the application-data folder for this run (sets NIMBO_APPDATA)\n"
            "  --profile DIR       the replacement browser's profile folder\n"
