@@ -143,6 +143,7 @@ TEST_F(TaskServerTest, CookieCheckAcceptsTheSessionAndRefusesAnUnknownOne) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "cookie check");
     TaskRunner runner;
     const LoginResultInfo account = LogIn(runner);
+    const std::u16string picture = runner.Record(M::kNotifyLoginResult)->headPictureUrl;
 
     auto record = std::make_unique<LoginTaskRecord>(account);
     record->headPictureUrl = u"stale";
@@ -152,7 +153,7 @@ TEST_F(TaskServerTest, CookieCheckAcceptsTheSessionAndRefusesAnUnknownOne) {
     EXPECT_EQ(checked->loginInfo.errorCode, 0);
     EXPECT_EQ(checked->loginInfo.qt, account.qt);
     EXPECT_EQ(checked->loginInfo.q, account.q);
-    EXPECT_TRUE(checked->headPictureUrl.empty());
+    EXPECT_EQ(checked->headPictureUrl, picture);
 
     LoginResultInfo stranger = account;
     stranger.qt = u"Q=unknown\r\nT=unknown";
