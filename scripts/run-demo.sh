@@ -1,23 +1,69 @@
 #!/usr/bin/env bash
-# The main job: builds the project, then lets the replacement host start the plug-in in a fresh
-# application-data folder, serve for a few seconds and stop it, and shows the logs it wrote.
+# The main job: builds the project, starts the reference server on loopback with a fresh database
+# and one account, then lets the replacement host log in, start again (the saved account logs in
+# automatically, its cookies checked by the server), encrypt and decrypt a text under the account
+# key, and log out; each step prints the plug-in's events. Last, a plain run with the host calls
+# it recorded and the logs the plug-in wrote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIMBO_BUILD_DIR:-$root/build}
 seconds=${NIMBO_DEMO_SECONDS:-3}
+email=${NIMBO_DEMO_EMAIL:-reader@example.test}
+password=${NIMBO_DEMO_PASSWORD:-demo password 1}
 
-"$root/scripts/build.sh" nimbo-host DovezIduve3
+"$root/scripts/build.sh" nimbo-host DovezIduve3 orb-server
 
-appdata="$build/demo/appdata"
-rm -rf "$appdata"
-mkdir -p "$appdata"
+demo="$build/demo"
+appdata="$demo/appdata"
+serverdata="$demo/orb-server"
+rm -rf "$appdata" "$serverdata"
+mkdir -p "$appdata/nimbo" "$serverdata"
+host=("$build/bin/nimbo-host" --appdata "$appdata")
 
-echo "== nimbo-host runs the plug-in for $seconds seconds"
-"$build/bin/nimbo-host" --appdata "$appdata" --record "$build/demo/host-calls.txt" run --seconds "$seconds"
+echo "== orb-server on loopback with a fresh database and the account $email"
+printf '%s\n' "$password" | "$build/bin/orb-server" adduser --data "$serverdata" "$email"
+config="$appdata/nimbo/nimbo-config.ini"
+"$build/bin/orb-server" --data "$serverdata" --http-port 0 --https-port 0 \
+  --client-config "$config" >"$demo/orb-server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [[ -s "$config" ]] && break
+  sleep 0.1
+done
+[[ -s "$config" ]] || { cat "$demo/orb-server.log"; echo "orb-server did not start" >&2; exit 1; }
+grep -E '^(AccountServer|PasswordCheckServer|DataServer)=' "$config"
 
 echo
-echo "== Host-table calls the plug-in made (recorded in $build/demo/host-calls.txt)"
-cat "$build/demo/host-calls.txt"
+echo "== nimbo-host logs in as $email (the password on standard input)"
+printf '%s\n' "$password" | "${host[@]}" login "$email"
+
+echo
+echo "== nimbo-host starts again: the saved account logs in automatically, without a password"
+"${host[@]}" status
+
+echo
+echo "== login.ini keeps the cookies sealed (Base64 of protected data, no Q= or T= in sight)"
+grep -E '^(QT|Q|T)=' "$appdata/nimbo/login.ini" | head -3 | cut -c1-60 | sed 's/$/.../'
+
+echo
+echo "== A text encrypted and decrypted under the account key"
+tagged=$("${host[@]}" encrypt notes "a line only this account can read" | tee /dev/stderr |
+  sed -n 's/^Encrypted: //p')
+"${host[@]}" decrypt notes "$tagged"
+
+echo
+echo "== nimbo-host logs out"
+"${host[@]}" logout
+"${host[@]}" status
+
+echo
+echo "== nimbo-host runs the plug-in for $seconds seconds"
+"${host[@]}" --record "$demo/host-calls.txt" run --seconds "$seconds"
+
+echo
+echo "== Host-table calls the plug-in made in that run (recorded in $demo/host-calls.txt)"
+cat "$demo/host-calls.txt"
 
 echo
 echo "== Diagnostic log"
@@ -26,6 +72,7 @@ cat "$appdata"/nimbo/apps/logs/DovezIduve3*.log 2>/dev/null || echo "(empty)"
 echo
 echo "== Daily log, each byte complemented back"
 for file in "$appdata"/nimbo/extensions/favorites/log/orblog_*.log; do
+  [[ -e "$file" ]] || continue
   echo "$file:"
   perl -0777 -ne 'print ~$_' "$file"
 done
