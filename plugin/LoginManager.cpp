@@ -364,7 +364,7 @@ int32_t CLoginManager::LoginByAutoImpl(intptr_t, intptr_t, IEventParamsInfo* par
     return StartCookieLogin(App()->GetDataCache().GetLoginInfo(), kTypeAuto);
 }
 
-// The login window comes with the user interface; the call is taken as designed.
+// The login window comes with the user interface; until then the call answers 1 and shows nothing.
 int32_t CLoginManager::LoginByManualImpl(HWND, IPVCUnknown*, intptr_t, IEventParamsInfo* params) {
     SetCurrentParams(params);
     return 1;
@@ -424,7 +424,8 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
     return answer;
 }
 
-// The registration page comes with the user interface; the call is taken as designed.
+// The registration page comes with the user interface; until then the call answers 1 and shows
+// nothing.
 int32_t CLoginManager::EnrolByManualImpl(HWND, IPVCUnknown*, intptr_t, IEventParamsInfo* params) {
     SetCurrentParams(params);
     return 1;
