@@ -51,8 +51,11 @@ TEST_F(LoginFlowTest, LoginByAccountSavesTheAccountInItsFolderAndFetchesItsKey) 
     EXPECT_EQ(NowLoginValue(u"IsAuto"), "1");
     EXPECT_EQ(NowLoginValue(u"IsSavePass"), "1");
     const std::string savedQt = NowLoginValue(u"QT");
+    ASSERT_FALSE(account.q.empty());
     EXPECT_FALSE(savedQt.empty());
-    EXPECT_EQ(savedQt.find("Q="), std::string::npos) << "the cookies are sealed, not plain";
+    EXPECT_EQ(savedQt.find(WideToUtf8(account.q)), std::string::npos)
+        << "the cookies are sealed, not plain";
+    EXPECT_EQ(NowLoginValue(u"Q").find(WideToUtf8(account.q)), std::string::npos);
 
     BSTR sealed = nullptr;
     ASSERT_EQ(Manager().EncryptStringImpl(u"notes", u"a secret line", &sealed), 1);
