@@ -48,8 +48,9 @@ grep -E '^(QT|Q|T)=' "$appdata/nimbo/login.ini" | head -3 | cut -c1-60 | sed 's/
 
 echo
 echo "== A text encrypted and decrypted under the account key"
-tagged=$("${host[@]}" encrypt notes "a line only this account can read" | tee /dev/stderr |
-  sed -n 's/^Encrypted: //p')
+encrypted=$("${host[@]}" encrypt notes "a line only this account can read")
+echo "$encrypted"
+tagged=$(sed -n 's/^Encrypted: //p' <<<"$encrypted")
 "${host[@]}" decrypt notes "$tagged"
 
 echo
