@@ -1,7 +1,9 @@
 #include "NetworkManager.h"
 
+#include "EventParamsInfo.h"
 #include "EventRoutes.h"
 #include "PluginApplication.h"
+#include "tasks/TaskHeadImage.h"
 
 namespace {
 
@@ -143,6 +145,21 @@ int32_t CNetworkManager::IncrementUploadFileImpl(const char16_t*, const char16_t
                                                  intptr_t, IEventParamsInfo*) {
     return 0;
 }
-int32_t CNetworkManager::DownloadHeadImageImpl(const char16_t*, intptr_t, IEventParamsInfo*) {
-    return 0;
+// The picture lands in the current account's folder; the task's events come back to this
+// manager with the caller's parameters. A request with a non-zero Asyn runs inside this call.
+int32_t CNetworkManager::DownloadHeadImageImpl(const char16_t* url, intptr_t,
+                                               IEventParamsInfo* params) {
+    CWorkerThread* worker = App()->GetBackgroundManager().GetSyncWorker();
+    if (worker == nullptr) {
+        return 0;
+    }
+    TaskEventTemplate events{
+        TASKINFO::kNetworkManager, kRequestDownloadHeadImage, 0,
+        params != nullptr ? CEventParamsInfo::ReadFrom(*params) : EventParams()};
+    const bool now = params != nullptr && params->get_Asyn() != 0;
+    worker->Submit(
+        std::make_unique<CTaskHeadImage>(url != nullptr ? url : u"",
+                                         App()->GetDataCache().GetLoginInfo(), std::move(events)),
+        now);
+    return 1;
 }

@@ -1,5 +1,24 @@
 #include "RizarArizuApi.h"
 
-int CRizarArizuApi::OnMessage(UINT, WPARAM, LPARAM) {
+#include <memory>
+#include <string>
+
+#include "PluginApplication.h"
+
+namespace {
+
+constexpr UINT kMsgDownloadHeadImage = 1128;
+
+}  // namespace
+
+int CRizarArizuApi::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message == kMsgDownloadHeadImage) {
+        // The sender handed over a heap URL; it is ours to delete whatever happens.
+        const std::unique_ptr<std::u16string> url(reinterpret_cast<std::u16string*>(wParam));
+        if (url) {
+            m_app->GetNetworkManager().DownloadHeadImageImpl(url->c_str(), 0, nullptr);
+        }
+        return 1;
+    }
     return 0;
 }

@@ -66,6 +66,17 @@ TEST_F(LoginFlowTest, LoginByAccountSavesTheAccountInItsFolderAndFetchesItsKey) 
     SysFreeString(plain);
 }
 
+TEST_F(LoginFlowTest, ALoginFetchesTheAccountsHeadPictureIntoItsFolder) {
+    Watchdog watchdog(std::chrono::seconds(60), "head picture");
+    StartApp();
+    LogIn();
+    const std::u16string folder = Cache().GetLoginInfo().appUserDataPath;
+    ASSERT_FALSE(folder.empty());
+    const fs::path picture = fs::path(WideToUtf8(folder)) / "HeadImage.jpg";
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(picture) && fs::file_size(picture) > 0; }))
+        << "the answer's head picture URL is downloaded through the network manager";
+}
+
 TEST_F(LoginFlowTest, AWrongPasswordEndsLoggedOutWithTheServersError) {
     Watchdog watchdog(std::chrono::seconds(60), "wrong password");
     StartApp();
