@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include "HexDigits.h"
+
 namespace fs = std::filesystem;
 
 namespace nimbo {
@@ -95,14 +97,6 @@ std::optional<int> ReadNumber(const fs::path& path) {
     return number;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // "aa:bb:cc:dd:ee:ff" as six bytes; empty for any other form.
 std::vector<uint8_t> ParseHardwareAddress(const std::string& text) {
     constexpr size_t kBytes = 6;
@@ -111,8 +105,8 @@ std::vector<uint8_t> ParseHardwareAddress(const std::string& text) {
     }
     std::vector<uint8_t> address;
     for (size_t i = 0; i < kBytes; ++i) {
-        const int high = HexValue(text[i * 3]);
-        const int low = HexValue(text[i * 3 + 1]);
+        const int high = detail::HexDigitValue(text[i * 3]);
+        const int low = detail::HexDigitValue(text[i * 3 + 1]);
         if (high < 0 || low < 0 || (i + 1 < kBytes && text[i * 3 + 2] != ':')) {
             return {};
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HexDigits.h"
 #include "nimbo/Format.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
@@ -30,27 +31,14 @@ struct MdContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::vector<unsigned char>> ParsePublicKey(std::string_view hex) {
     if (hex.size() != 2 * kPublicKeyBytes) {
         return std::nullopt;
     }
     std::vector<unsigned char> key;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = HexValue(hex[i]);
-        const int low = HexValue(hex[i + 1]);
+        const int high = nimbo::detail::HexDigitValue(hex[i]);
+        const int low = nimbo::detail::HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

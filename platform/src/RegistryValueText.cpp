@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "HexDigits.h"
+
 namespace nimbo::detail {
 
 namespace {
@@ -12,16 +14,8 @@ constexpr std::u16string_view kHexPrefix = u"hex:";
 constexpr char16_t kHexDigits[] = u"0123456789abcdef";
 
 std::optional<unsigned> HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return std::nullopt;
+    const int value = HexDigitValue(c);
+    return value < 0 ? std::nullopt : std::optional<unsigned>(static_cast<unsigned>(value));
 }
 
 void AppendHexByte(std::u16string& text, uint8_t byte) {

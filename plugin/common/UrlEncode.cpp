@@ -11,6 +11,19 @@ bool IsKept(unsigned char byte) {
            (byte >= 'a' && byte <= 'z');
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 // Encodes into encoded up to maxChars characters; false when it had to stop early.
 bool Encode(std::string_view bytes, size_t maxChars, std::string& encoded) {
     encoded.reserve(std::min(bytes.size() * 3, maxChars));
@@ -50,4 +63,20 @@ int UrlEncode(const char* bytes, int length, char* output, int capacity) {
     encoded.copy(output, encoded.size());
     output[encoded.size()] = '\0';
     return complete ? static_cast<int>(encoded.size()) : 0;
+}
+
+std::string UrlDecode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
 }

@@ -13,3 +13,7 @@ int UrlEncode(const char* bytes, int length, char* output, int capacity);
 // The same without a buffer: at most maxChars characters, cut before the first byte that would
 // not fit.
 std::string UrlEncode(std::string_view bytes, size_t maxChars);
+
+// The bytes of percent-encoded text: each "%" followed by two hexadecimal digits (either case)
+// becomes that byte; everything else, a "%" without two digits included, stays as it is.
+std::string UrlDecode(std::string_view text);

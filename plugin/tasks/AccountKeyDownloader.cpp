@@ -7,36 +7,10 @@
 #include "common/Digest.h"
 #include "common/HttpOpenUrl.h"
 #include "common/JsonRoot.h"
+#include "common/UrlEncode.h"
 #include "nimbo/Strings.h"
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The answer is the data server's when it says "1" and its verification digest matches.
 bool Verified(const OpenUrlRequest& request, const std::string& verifiedText) {
@@ -90,7 +64,7 @@ bool FetchAccountKey(const std::u16string& dataServerUrl, const std::string& sta
     if (stamp.empty()) {
         return false;
     }
-    const std::string cookies = Unescape(nimbo::WideToAnsi(qt));
+    const std::string cookies = UrlDecode(nimbo::WideToAnsi(qt));
     const std::string shorter = stamp.substr(0, stamp.size() - 1);
     OpenUrlRequest request = DataRequest(dataServerUrl);
     request.params = {{u"a", u"thirdkey"},

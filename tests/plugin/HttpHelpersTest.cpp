@@ -39,6 +39,17 @@ INSTANTIATE_TEST_SUITE_P(Bytes, UrlEncodeTest,
                                            EncodeCase{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(UrlEncodeTest, DecodesBackToTheBytes) {
+    EXPECT_EQ(UrlDecode(GetParam().encoded), GetParam().bytes);
+}
+
+TEST(UrlDecodeTest, KeepsAPercentSignWithoutTwoDigits) {
+    EXPECT_EQ(UrlDecode("zid%3d7%26T=%"), "zid=7&T=%");
+    EXPECT_EQ(UrlDecode("100%"), "100%");
+    EXPECT_EQ(UrlDecode("%4"), "%4");
+    EXPECT_EQ(UrlDecode("%zz%41"), "%zzA");
+}
+
 // The capacity counts the terminator; an encoding that does not fit returns 0 and keeps the
 // whole units that did.
 TEST(UrlEncodeLimitTest, StopsBeforeTheFirstUnitThatDoesNotFit) {
