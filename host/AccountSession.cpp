@@ -1,11 +1,10 @@
 #include "AccountSession.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <ostream>
 
 #include "DovezIduve3/LoginErrorExport.h"
+#include "HostPaths.h"
 #include "nimbo/Message.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
@@ -14,28 +13,9 @@ namespace nimbo::host {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool UseAppDataFolder(const fs::path& folder, std::ostream& err) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(folder, error);
-    if (!error) {
-        fs::create_directories(absolute, error);
-    }
-    if (error) {
-        err << "nimbo-host: cannot use the application-data folder " << folder.string() << ": "
-            << error.message() << "\n";
-        return false;
-    }
-    setenv("NIMBO_APPDATA", absolute.c_str(), 1);
-    return true;
-}
-
-}  // namespace
-
 std::unique_ptr<AccountSession> AccountSession::Start(const HostOptions& options, std::ostream& out,
                                                       std::ostream& err) {
-    if (options.appData && !UseAppDataFolder(*options.appData, err)) {
+    if (options.appData && !HostPaths::UseAppDataFolder(*options.appData, err)) {
         return nullptr;
     }
     std::string error;

@@ -1,5 +1,7 @@
 #include "HostPaths.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -51,6 +53,21 @@ std::vector<fs::path> HostPaths::ExistingLogs() {
     std::vector<fs::path> daily = FilesIn(DailyLogFolder(), &IsDailyLog);
     logs.insert(logs.end(), daily.begin(), daily.end());
     return logs;
+}
+
+bool HostPaths::UseAppDataFolder(const fs::path& folder, std::ostream& err) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(folder, error);
+    if (!error) {
+        fs::create_directories(absolute, error);
+    }
+    if (error) {
+        err << "nimbo-host: cannot use the application-data folder " << folder.string() << ": "
+            << error.message() << "\n";
+        return false;
+    }
+    setenv("NIMBO_APPDATA", absolute.c_str(), 1);
+    return true;
 }
 
 }  // namespace nimbo::host

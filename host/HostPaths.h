@@ -4,12 +4,16 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 namespace nimbo::host {
 
 class HostPaths {
 public:
+    // Makes folder (created when missing) the application-data folder of this process and of
+    // the processes it starts; false, with the reason on err, when it cannot be used.
+    static bool UseAppDataFolder(const std::filesystem::path& folder, std::ostream& err);
     static std::filesystem::path AppDataFolder();
     // <app data>/nimbo/apps/logs: DovezIduve30.log and DovezIduve31.log.
     static std::filesystem::path DiagnosticLogFolder();
