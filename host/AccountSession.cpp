@@ -11,8 +11,6 @@
 
 namespace nimbo::host {
 
-namespace fs = std::filesystem;
-
 std::unique_ptr<AccountSession> AccountSession::Start(const HostOptions& options, std::ostream& out,
                                                       std::ostream& err) {
     if (options.appData && !HostPaths::UseAppDataFolder(*options.appData, err)) {
