@@ -61,9 +61,9 @@ bool AccountSession::Listen(std::ostream& err) {
         err << "nimbo-host: the plug-in offers no application\n";
         return false;
     }
-    auto* application = static_cast<DovezIduve3::IApplication*>(answered);
-    m_manager = application->get_LoginManager();
-    application->Release();
+    m_application = static_cast<DovezIduve3::IApplication*>(answered);
+    m_manager = m_application->get_LoginManager();
+    m_application->Release();
     if (m_manager == nullptr || m_manager->AddListener(&m_listener, nullptr) != 0) {
         m_manager = nullptr;
         err << "nimbo-host: the plug-in's login manager takes no listener\n";

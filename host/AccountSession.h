@@ -30,6 +30,8 @@ public:
     AccountSession(const AccountSession&) = delete;
     AccountSession& operator=(const AccountSession&) = delete;
 
+    // The application is static in the plug-in: its pointer stays valid without a reference.
+    DovezIduve3::IApplication& Application() { return *m_application; }
     DovezIduve3::ILoginManager& Manager() { return *m_manager; }
     const LoginListener& Listener() const { return m_listener; }
     // The account the login data cache holds now.
@@ -53,6 +55,7 @@ private:
 
     std::unique_ptr<HostSession> m_session;
     std::ostream& m_out;
+    DovezIduve3::IApplication* m_application = nullptr;
     DovezIduve3::ILoginManager* m_manager = nullptr;
     LoginListener m_listener;
 };

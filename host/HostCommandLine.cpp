@@ -44,7 +44,7 @@ std::optional<std::filesystem::path>* PathOption(HostOptions& options, std::stri
 
 // The commands and how many arguments of their own each takes.
 std::optional<size_t> CommandArgumentCount(std::string_view command) {
-    if (command == "run" || command == "status" || command == "logout") {
+    if (command == "run" || command == "status" || command == "accounts" || command == "logout") {
         return 0;
     }
     if (command == "login") {
@@ -152,6 +152,7 @@ std::string HostCommandLine::Usage() {
            "                      interrupted)\n"
            "  status              start, let the automatic login finish, print the account and\n"
            "                      its state, stop\n"
+           "  accounts            start, let the automatic login finish, list the saved accounts\n"
            "  login USER          log in with the password read from standard input\n"
            "  logout              log the account out (it no longer logs in automatically)\n"
            "  encrypt CONTEXT TEXT  print the tagged text under the account's key\n"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountsCommand.h"
 #include "HostCommandLine.h"
 #include "LoginCommand.h"
 #include "LogoutCommand.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     const nimbo::host::HostOptions& options = parsed.options;
     if (options.command == "status") {
         return nimbo::host::StatusCommand::Execute(options, std::cout, std::cerr);
+    }
+    if (options.command == "accounts") {
+        return nimbo::host::AccountsCommand::Execute(options, std::cout, std::cerr);
     }
     if (options.command == "login") {
         return nimbo::host::LoginCommand::Execute(options, std::cin, std::cout, std::cerr);

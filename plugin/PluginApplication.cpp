@@ -1,6 +1,8 @@
 #include "PluginApplication.h"
 
+#include "AutomationStrings.h"
 #include "EventRoutes.h"
+#include "LoginInfo.h"
 #include "Plugin.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Message.h"
@@ -319,30 +321,112 @@ IMainWndManager* CPluginApplication::MainWndManagerImpl() {
     return &m_mainWndManager;
 }
 
-int32_t CPluginApplication::GetServerNoticesImpl(int32_t, int32_t*, BSTR*) {
-    return 0;
+int32_t CPluginApplication::GetServerNoticesImpl(int32_t key, int32_t* value, BSTR* text) {
+    const CDataCacheInfo::ServerState state = m_dataCache.GetServerState();
+    const auto notice = state.notices.find(key);
+    if (notice == state.notices.end()) {
+        return 0;
+    }
+    if (value != nullptr) {
+        *value = notice->second.mark;
+    }
+    if (text != nullptr) {
+        *text = MakeBstr(notice->second.text);
+    }
+    return 1;
 }
-int32_t CPluginApplication::LoadLoginInfoImpl(ILoginInfo*) {
-    return 0;
+
+// A missing login.ini leaves the host's object as it was.
+int32_t CPluginApplication::LoadLoginInfoImpl(ILoginInfo* info) {
+    if (info == nullptr) {
+        return 0;
+    }
+    LoginInfoRecord record = CLoginInfo::ReadFrom(*info);
+    if (m_loginInfoStore.LoadLoginInfo(record, true) == 0) {
+        return 0;
+    }
+    CLoginInfo::WriteTo(record, *info);
+    return 1;
 }
+
 int32_t CPluginApplication::GetLoginInfosCountImpl() {
+    std::vector<LoginInfoRecord> accounts;
+    m_loginInfoStore.LoadLoginInfos(accounts);
+    return static_cast<int32_t>(accounts.size());
+}
+
+int32_t CPluginApplication::GetLoginInfosImpl(int32_t index, ILoginInfo* info) {
+    std::vector<LoginInfoRecord> accounts;
+    m_loginInfoStore.LoadLoginInfos(accounts);
+    if (info != nullptr && index >= 0 && static_cast<size_t>(index) < accounts.size()) {
+        CLoginInfo::WriteTo(accounts[static_cast<size_t>(index)], *info);
+    }
     return 0;
 }
-int32_t CPluginApplication::GetLoginInfosImpl(int32_t, ILoginInfo*) {
+
+int32_t CPluginApplication::SaveLoginInfoImpl(ILoginInfo* info) {
+    if (info == nullptr) {
+        return 0;
+    }
+    return m_loginInfoStore.SaveLoginInfo(CLoginInfo::ReadFrom(*info), true);
+}
+
+// Each item is a new object of ours: the collection keeps its own reference, ours goes at once.
+int32_t CPluginApplication::LoadLoginInfosImpl(ILoginInfoCollection* list) {
+    if (list == nullptr) {
+        return 0;
+    }
+    std::vector<LoginInfoRecord> accounts;
+    m_loginInfoStore.LoadLoginInfos(accounts);
+    for (const LoginInfoRecord& account : accounts) {
+        CLoginInfo* item = new CLoginInfo(account);
+        item->AddRef();
+        list->Add(item);
+        item->Release();
+    }
     return 0;
 }
-int32_t CPluginApplication::SaveLoginInfoImpl(ILoginInfo*) {
-    return 0;
+
+int32_t CPluginApplication::SaveLoginInfosImpl(ILoginInfoCollection* list) {
+    if (list == nullptr) {
+        return 0;
+    }
+    int32_t count = 0;
+    list->GetCount(&count);
+    std::vector<LoginInfoRecord> accounts;
+    for (int32_t index = 0; index < count; ++index) {
+        IPVCUnknown* item = nullptr;
+        int32_t flags = 0;
+        if (list->GetItem(index, &item, &flags) != S_OK || item == nullptr) {
+            continue;
+        }
+        void* info = nullptr;
+        if (item->QueryInterface(InterfaceName::kILoginInfo, &info) == S_OK && info != nullptr) {
+            accounts.push_back(CLoginInfo::ReadFrom(*static_cast<ILoginInfo*>(info)));
+            static_cast<ILoginInfo*>(info)->Release();
+        } else {
+            DIAG_LOG(2, u"CPluginApplication::SaveLoginInfos()失败，列表中不是ILoginInfo接口！");
+        }
+        item->Release();
+    }
+    return m_loginInfoStore.SaveLoginInfos(accounts);
 }
-int32_t CPluginApplication::LoadLoginInfosImpl(ILoginInfoCollection*) {
-    return 0;
+
+int32_t CPluginApplication::LoadSectionLoginInfoImpl(const char16_t* section, ILoginInfo* info) {
+    if (section == nullptr || info == nullptr) {
+        return 0;
+    }
+    LoginInfoRecord record;
+    if (m_loginInfoStore.LoadSectionLoginInfo(section, record) == 0) {
+        return 0;
+    }
+    CLoginInfo::WriteTo(record, *info);
+    return 1;
 }
-int32_t CPluginApplication::SaveLoginInfosImpl(ILoginInfoCollection*) {
-    return 0;
-}
-int32_t CPluginApplication::LoadSectionLoginInfoImpl(const char16_t*, ILoginInfo*) {
-    return 0;
-}
-int32_t CPluginApplication::SaveSectionLoginInfoImpl(const char16_t*, ILoginInfo*) {
-    return 0;
+
+int32_t CPluginApplication::SaveSectionLoginInfoImpl(const char16_t* section, ILoginInfo* info) {
+    if (section == nullptr || info == nullptr) {
+        return 0;
+    }
+    return m_loginInfoStore.SaveSectionLoginInfo(section, CLoginInfo::ReadFrom(*info));
 }

@@ -88,10 +88,11 @@ public:
     DovezIduve3::ILoginManager* LoginManagerImpl();
     DovezIduve3::INetworkManager* NetworkManagerImpl();
     DovezIduve3::IMainWndManager* MainWndManagerImpl();
-    // Filled by the server notices of the login data cache; until then there are none (0).
+    // The notice of a backup category in the login data cache: 1 with its mark and a copy of its
+    // text, else 0.
     int32_t GetServerNoticesImpl(int32_t key, int32_t* value, BSTR* text);
-    // Filled by the login info store; until then no account is saved: the readers answer 0 and
-    // leave their objects untouched, the writers answer 0.
+    // The saved accounts of the login info store, copied into and out of the host's objects; the
+    // writers answer the store's result.
     int32_t LoadLoginInfoImpl(DovezIduve3::ILoginInfo* info);
     int32_t GetLoginInfosCountImpl();
     int32_t GetLoginInfosImpl(int32_t index, DovezIduve3::ILoginInfo* info);

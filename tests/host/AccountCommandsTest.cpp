@@ -124,6 +124,31 @@ TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfThei
     EXPECT_EQ(Host({"logout"}).status, 1) << "nobody is left to log out";
 }
 
+TEST_F(AccountCommandsTest, TheAccountsOfTwoLoginsAreListedWithTheLastOneCurrent) {
+    Watchdog watchdog(std::chrono::seconds(110), "accounts after two logins");
+    constexpr const char* kSecond = "second-reader@example.test";
+    ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kSecond},
+                                          std::string(kPassword) + "\n")
+                  .exitStatus,
+              0);
+    EXPECT_NE(Host({"accounts"}).out.find("No account is saved"), std::string::npos);
+    ASSERT_EQ(Host({"login", kEmail}, std::string(kPassword) + "\n").status, 0);
+    ASSERT_EQ(Host({"logout"}).status, 0);
+    ASSERT_EQ(Host({"login", kSecond}, std::string(kPassword) + "\n").status, 0);
+
+    const HostRun accounts = Host({"accounts"});
+    ASSERT_EQ(accounts.status, 0) << accounts.err;
+    EXPECT_NE(accounts.out.find("Saved accounts (2):"), std::string::npos) << accounts.out;
+    const size_t first = accounts.out.find(std::string("  ") + kEmail + " (zid ");
+    const size_t second = accounts.out.find(std::string("  ") + kSecond + " (zid ");
+    ASSERT_NE(first, std::string::npos) << accounts.out;
+    ASSERT_NE(second, std::string::npos) << accounts.out;
+    EXPECT_LT(first, second) << "listed in the order they were saved";
+    EXPECT_EQ(Between(accounts.out.substr(second), "cookies saved").find(", current"), 0u)
+        << accounts.out;
+    EXPECT_EQ(Between(accounts.out.substr(first), kEmail).find("current"), std::string::npos);
+}
+
 TEST_F(AccountCommandsTest, AFailedLoginTellsTheServersErrorAndExitsNonZero) {
     Watchdog watchdog(std::chrono::seconds(60), "failed login");
     const HostRun wrong = Host({"login", kEmail}, "not the password\n");

@@ -48,7 +48,24 @@ TEST_F(CrossThreadCallTest, StubsOnTheUserInterfaceThreadAnswerAtOnce) {
     }
     EXPECT_EQ(login->CancelLogining(), MethodId::LoginManager::CancelLogining);
     EXPECT_EQ(mainWnd->Command(1, 2, 3, 0, 0), 0);
-    EXPECT_EQ(app->GetLoginInfosCount(), 0);
+}
+
+TEST_F(CrossThreadCallTest, ServerNoticesAreReadFromTheCachedNoticeBoard) {
+    CDataCacheInfo::ServerState state;
+    state.notices[2] = {u"备份服务维护中", 7};
+    m_app->GetDataCache().SetServerState(state);
+    int32_t mark = -1;
+    BSTR text = nullptr;
+    ASSERT_EQ(m_app->GetServerNotices(2, &mark, &text), 1);
+    EXPECT_EQ(mark, 7);
+    EXPECT_EQ(std::u16string(text), u"备份服务维护中");
+    SysFreeString(text);
+
+    mark = -1;
+    text = nullptr;
+    EXPECT_EQ(m_app->GetServerNotices(3, &mark, &text), 0);
+    EXPECT_EQ(mark, -1);
+    EXPECT_EQ(text, nullptr);
 }
 
 TEST_F(CrossThreadCallTest, ListenerMethodsAreKnownByNameAlone) {
