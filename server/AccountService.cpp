@@ -103,20 +103,28 @@ Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& 
         error = kInvalidRequest;
     } else {
         std::lock_guard<std::mutex> lock(m_dbMutex);
-        zid = m_db.FindSession(cookies.Value("Q"), cookies.Value("T"), m_sessionLifetimeSeconds);
+        zid = SessionCookies::FindAccount(m_db, cookies.Value("Q"), cookies.Value("T"),
+                                          m_sessionLifetimeSeconds);
         if (!zid)
-            error = kSessionInvalid;
+            error = kCookieRefused;
     }
     Answer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "errno=" + std::to_string(error);
     if (error == 0) {
         answer.body += "&head_url=" + HeadPictureUrl(*zid);
-        answer.headers.emplace("Set-Cookie", "Q=" + cookies.Value("Q") + "; path=/");
-        answer.headers.emplace("Set-Cookie", "T=" + cookies.Value("T") + "; path=/; HttpOnly");
+        // The cookies go back as the client sent them, its web flag included.
+        SetSessionCookies(*SessionCookies::ParseQ(cookies.Value("Q")),
+                          *SessionCookies::ParseT(cookies.Value("T")), answer);
     }
     EchoCheckNumber(query, answer);
     return answer;
+}
+
+void AccountService::SetSessionCookies(const SessionCookies::Fields& q,
+                                       const SessionCookies::Fields& t, Answer& answer) {
+    answer.headers.emplace("Set-Cookie", "Q=" + SessionCookies::MakeQ(q) + "; path=/");
+    answer.headers.emplace("Set-Cookie", "T=" + SessionCookies::MakeT(t) + "; path=/; HttpOnly");
 }
 
 Answer AccountService::Login(const SignedQuery& query) {
@@ -148,10 +156,10 @@ Answer AccountService::Login(const SignedQuery& query) {
 
 // Answers with the account and the cookies of a new session; the caller holds the store's lock.
 Answer AccountService::OpenSession(const Account& account) {
-    const std::string q = RandomToken();
-    const std::string t = RandomToken();
+    SessionCookies::Fields q{account.zid, account.userName, RandomToken(), ""};
+    SessionCookies::Fields t{account.zid, account.userName, RandomToken(), "0"};
     m_db.DropExpiredSessions(m_sessionLifetimeSeconds);
-    if (q.empty() || t.empty() || !m_db.AddSession(q, t, account.zid)) {
+    if (q.secret.empty() || t.secret.empty() || !m_db.AddSession(q.secret, t.secret, account.zid)) {
         LogLine("intf.php: cannot open a session: " + m_db.Error());
         Answer answer;
         answer.status = 500;
@@ -168,8 +176,7 @@ Answer AccountService::OpenSession(const Account& account) {
     user["head_pic"] = HeadPictureUrl(account.zid);
     Answer answer;
     answer.body = WriteJson(root);
-    answer.headers.emplace("Set-Cookie", "Q=" + q + "; path=/");
-    answer.headers.emplace("Set-Cookie", "T=" + t + "; path=/; HttpOnly");
+    SetSessionCookies(q, t, answer);
     LogLine("intf.php: account " + std::to_string(account.zid) + " logged in");
     return answer;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "SessionCookies.h"
 #include "SignedQuery.h"
 
 namespace orb {
@@ -27,6 +28,8 @@ class AccountService {
 public:
     // The account server's error numbers.
     enum Error {
+        // checkpwc.php: the cookies name no live session; the client then asks for the password.
+        kCookieRefused = 1,
         kEmailEmpty = 5001,
         kPasswordEmpty = 5002,
         kEmailTaken = 5003,
@@ -67,7 +70,8 @@ public:
     // Answers intf.php for the raw query text (everything after "?") from a client address.
     Answer Intf(const std::string& rawQuery, const std::string& client);
     // Answers checkpwc.php: the body "Q=...&T=..." names a session; the answer is the text
-    // "errno=N", with "&head_url=" after it on success, and the session's cookies again.
+    // "errno=N" (1 for cookies of no live session), with "&head_url=" after it on success, and
+    // the session's cookies again.
     Answer CheckPwc(const std::string& rawQuery, const std::string& body);
 
 private:
@@ -80,6 +84,8 @@ private:
     // 0 when the query carries the right code of a token issued here; the caller holds the lock.
     int CheckCaptcha(const SignedQuery& query);
     Answer OpenSession(const Account& account);
+    static void SetSessionCookies(const SessionCookies::Fields& q, const SessionCookies::Fields& t,
+                                  Answer& answer);
     static Answer Failure(int error, const std::string& message);
     static void EchoCheckNumber(const SignedQuery& query, Answer& answer);
     static std::string RandomToken();

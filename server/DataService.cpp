@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "ServerLog.h"
 #include "ServerText.h"
+#include "SessionCookies.h"
 
 namespace orb {
 
@@ -98,8 +99,8 @@ Answer DataService::AccountKey(const SignedQuery& form) {
     std::optional<std::string> key;
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
-        const std::optional<int64_t> zid =
-            m_db.FindSession(CookieOf(qt, "Q"), CookieOf(qt, "T"), m_sessionLifetimeSeconds);
+        const std::optional<int64_t> zid = SessionCookies::FindAccount(
+            m_db, CookieOf(qt, "Q"), CookieOf(qt, "T"), m_sessionLifetimeSeconds);
         const std::string newKey = NewKey();
         if (zid && !newKey.empty())
             key = m_db.AccountKey(*zid, newKey);

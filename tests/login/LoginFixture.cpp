@@ -105,7 +105,7 @@ void LoginFixture::LogIn() {
     ClearJournal();
     ASSERT_EQ(Manager().LoginByAccountImpl(kEmail16, kPassword16, 0, 0, 0, nullptr), 1);
     ASSERT_TRUE(PumpUntil([this] { return Heard(2000) && Heard(2005); }));
-    ASSERT_EQ(LastValue(2000), 1);
+    ASSERT_EQ(LastValue(2000), 1) << "error " << Cache().GetLastErrorCode();
 }
 
 std::string LoginFixture::NowLoginValue(const char16_t* key) const {

@@ -118,20 +118,23 @@ void SpoilSavedCookies(const fs::path& appData) {
 }
 
 TEST_F(LoginFlowTest, AnAutomaticLoginThatFailsStaysLoggedInOnlyWhenTheServerWasNotReached) {
+    // Refused cookies ask for the password; the test's dialog is closed unconfirmed.
     struct Case {
         const char* what;
         bool serverUnreachable;
         intptr_t loginEnd;
         int status;
+        std::vector<int> passwordAsked;
     };
     const Case cases[] = {
-        {"no server (9999)", true, 1, 2},
-        {"cookies refused (5016)", false, 0, 0},
+        {"no server (9999)", true, 1, 2, {}},
+        {"cookies refused (1)", false, 0, 0, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Watchdog watchdog(std::chrono::seconds(90), c.what);
         ForgetSavedAccounts();
+        m_dialogs.verified.clear();
         Configure(u"Servers", u"PasswordCheckServer",
                   Utf8ToWide("https://127.0.0.1:" + std::to_string(m_server->HttpsPort())));
         Configure(u"Servers", u"PasswordCheckServerPlain",
@@ -149,7 +152,7 @@ TEST_F(LoginFlowTest, AnAutomaticLoginThatFailsStaysLoggedInOnlyWhenTheServerWas
         ASSERT_TRUE(PumpUntil([this] { return Heard(kLoginEnd); }));
         EXPECT_EQ(LastValue(kLoginEnd), c.loginEnd);
         EXPECT_EQ(Cache().GetLoginStatus(), c.status);
-        EXPECT_TRUE(m_dialogs.verified.empty()) << "only errors 1 and 4 ask for the password";
+        EXPECT_EQ(m_dialogs.verified, c.passwordAsked);
         EXPECT_FALSE(NowLoginValue(u"QT").empty()) << "the saved cookies stay";
         StopApp();
     }

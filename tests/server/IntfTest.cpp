@@ -260,6 +260,12 @@ TEST_F(IntfTest, SucceedsWithTheAccountAndIssuesBothCookies) {
     EXPECT_GE(q.size(), 32u);
     EXPECT_GE(t.size(), 32u);
     EXPECT_NE(q, t);
+    // Both are percent-encoded name=value lists that name the account; T ends with the web flag.
+    const std::string zidPair = "zid%3D" + std::to_string(root["user"]["zid"].asInt64()) + "%26";
+    EXPECT_EQ(q.rfind(zidPair, 0), 0u) << q;
+    EXPECT_EQ(t.rfind(zidPair, 0), 0u) << t;
+    EXPECT_EQ(q.find('='), std::string::npos) << q;
+    EXPECT_EQ(t.substr(t.size() - 8), "%26a%3D0") << t;
 
     // A second login opens a session of its own.
     const Reply again = Get(LoginQuery(kEmail, kPassword, 7, Key()));
@@ -358,15 +364,38 @@ TEST_F(IntfTest, CookieCheckAcceptsOnlyASessionItIssued) {
     EXPECT_EQ(CookieValue(accepted.HeaderValues("Set-Cookie"), "Q"), q);
     EXPECT_EQ(CookieValue(accepted.HeaderValues("Set-Cookie"), "T"), t);
 
+    // The web flag ends T and may turn to 1 when the login is carried to the web site.
+    ASSERT_EQ(t.substr(t.size() - 5), "a%3D0");
+    const std::string webT = t.substr(0, t.size() - 1) + "1";
+    const Reply web = Post("/checkpwc.php?" + CheckPwcQuery(5, Key()), "Q=" + q + "&T=" + webT);
+    EXPECT_EQ(web.body.rfind("errno=0&", 0), 0u) << web.body;
+    EXPECT_EQ(CookieValue(web.HeaderValues("Set-Cookie"), "T"), webT);
+
+    const std::string zid = std::to_string(login.Json()["user"]["zid"].asInt64());
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string otherZid = std::to_string(std::stoll(zid) + 1);
+    const size_t secret = t.find("s%3D") + 4;
+    std::string changedSecret = t;
+    changedSecret[secret] = changedSecret[secret] == 'a' ? 'b' : 'a';
+
     struct Case {
         std::string query;
         std::string body;
         const char* answer;
     };
     const Case refusals[] = {
-        {CheckPwcQuery(3, Key()), "Q=" + q + "&T=" + t + "0", "errno=5016"},
-        {CheckPwcQuery(3, Key()), "Q=" + t + "&T=" + q, "errno=5016"},
-        {CheckPwcQuery(3, Key()), "", "errno=5016"},
+        {CheckPwcQuery(3, Key()), "Q=" + q + "&T=" + t + "0", "errno=1"},
+        {CheckPwcQuery(3, Key()), "Q=" + t + "&T=" + q, "errno=1"},
+        {CheckPwcQuery(3, Key()), "", "errno=1"},
+        {CheckPwcQuery(3, Key()),
+         "Q=" + replaced(q, "zid%3D" + zid, "zid%3D" + otherZid) +
+             "&T=" + replaced(t, "zid%3D" + zid, "zid%3D" + otherZid),
+         "errno=1"},
+        {CheckPwcQuery(3, Key()), "Q=" + q + "&T=" + changedSecret, "errno=1"},
+        {CheckPwcQuery(3, Key()), "Q=" + q + "&T=" + t.substr(0, t.size() - 1) + "2", "errno=1"},
         {CheckPwcQuery(3, "0123456789"), "Q=" + q + "&T=" + t, "errno=5012"},
     };
     for (const Case& c : refusals) {
@@ -549,7 +578,7 @@ TEST_F(IntfTest, ExpiredSessionsAreRefusedByTheCookieCheckAndTheDataServer) {
 
     // Whole seconds count: two of them put the session past its one-second life.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(checkAnswer(), "errno=5016");
+    EXPECT_EQ(checkAnswer(), "errno=1");
     EXPECT_EQ(keyAnswer(), std::vector<std::string>{"0"});
     // A new login opens a session that lives again.
     const std::string fresh = SessionCookies();
