@@ -196,7 +196,7 @@ std::u16string EscapeAddress(const std::u16string& address) {
 }  // namespace
 
 CLoginManager::CLoginManager(CPluginApplication* app)
-    : CEventsContainer(kLoginManagerTable, app), m_adapter(app->GetDataCache(), this) {}
+    : CEventsContainer(kLoginManagerTable, app), m_adapter(this) {}
 
 int CLoginManager::Init() {
     App()->GetBackgroundManager().SetNotificationReceiver(this);
@@ -749,6 +749,10 @@ bool CLoginManager::TakeCancelledLogin(void* loginTaskRecord) {
     m_runningLogins.erase(found);
     RaiseEvent(kRequestCancel, Event::OnCancelLogining, 0);
     return true;
+}
+
+void CLoginManager::StoreCachedAsLoggedOut() {
+    StoreAsLoggedOut(App()->GetDataCache().GetLoginInfo(), false, false);
 }
 
 void CLoginManager::OnAccountKey(intptr_t data) {

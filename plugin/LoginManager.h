@@ -26,6 +26,10 @@ class CLoginManager : public CEventsContainer<DovezIduve3::ILoginManager>,
                       private CBackgroundManager::INotificationReceiver,
                       private COrbLoginAdapter::IListener {
 public:
+    // The login module's notice of a cancelled login: the cached account is stored as logged
+    // out.
+    void StoreCachedAsLoggedOut() override;
+
     // The windows the login manager opens, filled in by the user interface. Without them
     // installed every window answers as a user who closed it.
     class IDialogs {

@@ -33,8 +33,7 @@ bool FileExists(const std::u16string& path) {
 
 }  // namespace
 
-COrbLoginAdapter::COrbLoginAdapter(CDataCacheInfo& cache, IListener* listener)
-    : m_cache(cache), m_listener(listener), m_msgWnd(this) {}
+COrbLoginAdapter::COrbLoginAdapter(IListener* listener) : m_listener(listener), m_msgWnd(this) {}
 
 COrbLoginAdapter::Settings COrbLoginAdapter::DefaultSettings() {
     const ConfigFileManager& config = ConfigFileManager::Instance();
@@ -176,7 +175,7 @@ void COrbLoginAdapter::OnLoginNotice(LPARAM lParam) {
     GlobalFree(record);
     if (m_listener != nullptr && loginTaskRecord != nullptr &&
         m_listener->TakeCancelledLogin(loginTaskRecord)) {
-        m_cache.SetLoginStatus(0);
+        m_listener->StoreCachedAsLoggedOut();
         return;
     }
     m_msgWnd.Send(DovezIduve3::kOrbNoticeHeadPicture, 0, 0);

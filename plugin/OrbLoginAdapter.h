@@ -20,6 +20,9 @@ public:
         // True when the record is one of the cancelled running logins (the listener then raises
         // its cancel event).
         virtual bool TakeCancelledLogin(void* loginTaskRecord) = 0;
+        // Stores the cached account as logged out (the saved account and the host's toolbar
+        // too), without an event.
+        virtual void StoreCachedAsLoggedOut() = 0;
         // The head picture check with the picture file the module names.
         virtual void CheckHeadPicture(const std::u16string& path) = 0;
 
@@ -35,7 +38,7 @@ public:
 
     static constexpr const char16_t* kModuleName = u"OrbLogin.so";
 
-    COrbLoginAdapter(CDataCacheInfo& cache, IListener* listener);
+    explicit COrbLoginAdapter(IListener* listener);
     COrbLoginAdapter(const COrbLoginAdapter&) = delete;
     COrbLoginAdapter& operator=(const COrbLoginAdapter&) = delete;
 
@@ -69,7 +72,6 @@ private:
     void GiveUp();
     void QueryFurtherInterfaces();
 
-    CDataCacheInfo& m_cache;
     IListener* m_listener;
     CMsgWnd m_msgWnd;
     HMODULE m_module = nullptr;

@@ -252,5 +252,19 @@ TEST_F(LoginFlowTest, APictureCodeDemandedAndTheWindowClosedEndsWithError10000) 
     EXPECT_EQ(Cache().GetLoginStatus(), 0);
 }
 
+// The login module's notice of a cancelled login: the account is saved as logged out, quietly.
+TEST_F(LoginFlowTest, ACancelledLoginOfTheLoginModuleSavesTheAccountLoggedOut) {
+    Watchdog watchdog(std::chrono::seconds(60), "cancelled by the login module");
+    StartApp();
+    LogIn();
+    ClearJournal();
+    Manager().StoreCachedAsLoggedOut();
+    EXPECT_EQ(Cache().GetLoginStatus(), 0);
+    EXPECT_EQ(NowLoginValue(u"IsLogined"), "0");
+    EXPECT_FALSE(NowLoginValue(u"QT").empty()) << "the saved cookies stay";
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Events().empty());
+}
+
 }  // namespace
 }  // namespace nimbo::test

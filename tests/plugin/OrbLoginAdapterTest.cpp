@@ -78,9 +78,11 @@ private:
 class RecordingListener : public COrbLoginAdapter::IListener {
 public:
     bool TakeCancelledLogin(void* loginTaskRecord) override { return loginTaskRecord == cancelled; }
+    void StoreCachedAsLoggedOut() override { ++storedLoggedOut; }
     void CheckHeadPicture(const std::u16string& path) override { headPictures.push_back(path); }
 
     void* cancelled = nullptr;
+    int storedLoggedOut = 0;
     std::vector<std::u16string> headPictures;
 };
 
@@ -113,9 +115,8 @@ protected:
     nimbo::test::TempDir m_appData;
     nimbo::test::ScopedEnvironment m_environment{"NIMBO_APPDATA", m_appData.Str().c_str()};
     StandInModule m_module;
-    CDataCacheInfo m_cache{u"/data/", u"", u"", u""};
     RecordingListener m_listener;
-    COrbLoginAdapter m_adapter{m_cache, &m_listener};
+    COrbLoginAdapter m_adapter{&m_listener};
 };
 
 TEST_F(OrbLoginAdapterTest, SignedModuleStartsOnceAndStopsInOrder) {
@@ -221,18 +222,12 @@ TEST_F(OrbLoginAdapterTest, FailedInitialiseReleasesTheModule) {
 TEST_F(OrbLoginAdapterTest, CancelledLoginNoticeStoresTheAccountLoggedOut) {
     m_adapter.Init(Signed());
     ASSERT_TRUE(m_adapter.IsInitialized());
-    LoginResultInfo account;
-    account.userName = u"user";
-    account.qt = u"Q=q\r\nT=t";
-    account.loginStatus = 2;
-    m_cache.SetLoginInfo(account);
     int record = 0;
     m_listener.cancelled = &record;
     m_module.SetHeadPicture(u"/pictures/head.jpg");
 
     ASSERT_TRUE(m_module.PostNotice(DovezIduve3::kOrbNoticeLogin, &record));
-    ASSERT_TRUE(PumpUntil([&] { return m_cache.IsLoggedOut(); }));
-    EXPECT_EQ(m_cache.GetQT(), u"");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.storedLoggedOut == 1; }));
     EXPECT_TRUE(m_listener.headPictures.empty());
 }
 
