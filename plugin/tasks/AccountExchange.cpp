@@ -53,7 +53,7 @@ bool CAccountExchange::RunOnce(const Request& request, bool fresh) {
                  SetIdleTimeout(handle.get(), std::max(request.settings.sendTimeoutMs,
                                                        request.settings.receiveTimeoutMs)) &&
                  Set(handle.get(), CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) &&
-                 Set(handle.get(), CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) &&
+                 Set(handle.get(), CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) &&
                  headers.Append("Expect:");
     if (ready && !request.agent.empty()) {
         ready =

@@ -179,8 +179,11 @@ TEST_F(DailyReportTest, StartupReportsOfBothStoresReachTheStatisticsServerOncePe
     ASSERT_EQ(requests.size(), 2u);
     std::set<std::string> targets;
     for (const std::string& request : requests) {
-        EXPECT_TRUE(request.starts_with("GET ")) << request;
-        targets.insert(nimbo::test::RequestTarget(request));
+        const std::string target = nimbo::test::RequestTarget(request);
+        EXPECT_EQ(request, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" +
+                               std::to_string(server.Port()) + "\r\nAccept: */*\r\n\r\n")
+            << "no agent name, no header of the plug-in's own";
+        targets.insert(target);
     }
     const std::string query = "&sever=9.1.0.1008&appver=3.1.0.12&mid=MID7&";
     EXPECT_EQ(targets,

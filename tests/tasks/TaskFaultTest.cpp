@@ -14,6 +14,7 @@
 #include "TaskTestSupport.h"
 #include "TestCertificates.h"
 #include "Watchdog.h"
+#include "common/HttpOpenUrl.h"
 #include "nimbo/Strings.h"
 #include "tasks/TaskAuthLogin.h"
 #include "tasks/TaskCaptcha.h"
@@ -312,6 +313,37 @@ TEST_F(TaskFaultTest, CookieCheckWithoutSetCookieKeepsTheStoredCookies) {
     EXPECT_EQ(record.loginInfo.qt, u"Q=oldq\r\nT=oldt");
     EXPECT_EQ(record.headPictureUrl, u"http://h/p.png");
     EXPECT_EQ(m_reports.Connections(), 0);
+}
+
+// The two exchanges speak as the transfer objects do: HTTP/1.0, with their own header lines only.
+TEST_F(TaskFaultTest, TheLoginGetAndTheCookieCheckPostAreSentByteForByte) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "bytes on the wire");
+    LoopbackServer secure(Answering(200, kLoginAnswer, kCookies, true), &m_tls);
+    LoopbackServer plain(Answering(200, kLoginAnswer, kCookies, true));
+    Configure(secure, plain, false);
+    TaskRunner runner;
+    RunLogin(runner);
+    RunCookieCheck(runner, 1);
+    ASSERT_EQ(secure.Requests().size(), 2u);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(secure.Port()) + "\r\n";
+
+    const std::string login = secure.Requests()[0];
+    EXPECT_EQ(login, "GET " + RequestTarget(login) + " HTTP/1.0\r\n" + host +
+                         "Accept: */*\r\n"
+                         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)\r\n"
+                         "Connection:close\r\n\r\n");
+    EXPECT_EQ(RequestTarget(login).rfind("/intf.php?method=UserIntf.login&username=u@x.org&", 0),
+              0u);
+
+    const std::string check = secure.Requests()[1];
+    EXPECT_EQ(check, "POST " + RequestTarget(check) + " HTTP/1.0\r\n" + host +
+                         "User-Agent: " + kOpenUrlAgent +
+                         "\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                         "Content-Length: 13\r\n\r\n"
+                         "Q=oldq&T=oldt");
+    EXPECT_EQ(RequestTarget(check).rfind("/checkpwc.php?&from=nimbo&v=HTTP/1.0&head_type=s&vt=", 0),
+              0u);
 }
 
 }  // namespace
