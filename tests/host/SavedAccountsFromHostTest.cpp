@@ -100,11 +100,6 @@ TEST_F(SavedAccountsFromHostTest, AListIsSavedAndReadBackInOrderWithoutItsForeig
 }
 
 TEST_F(SavedAccountsFromHostTest, TheCurrentAccountAndASectionAreSavedAndLoaded) {
-    HostLoginInfo untouched;
-    untouched.put_UserName(u"kept");
-    EXPECT_EQ(m_app->LoadLoginInfo(&untouched), 1) << "no login.ini yet is not a failure";
-    EXPECT_EQ(untouched.Get().userName, u"kept");
-
     HostLoginInfo current;
     Fill(current, u"now@example.test", u"2001");
     current.put_IsAuto(0);

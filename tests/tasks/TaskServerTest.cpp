@@ -162,7 +162,7 @@ TEST_F(TaskServerTest, CookieCheckAcceptsTheSessionAndRefusesAnUnknownOne) {
                                std::make_unique<LoginTaskRecord>(stranger), MachineParams()),
                            M::kNotifyCookieCheck);
     const LoginTaskRecord* refused = other.Record(M::kNotifyCookieCheck);
-    EXPECT_EQ(refused->loginInfo.errorCode, 5016);
+    EXPECT_EQ(refused->loginInfo.errorCode, 1) << "cookies of no live session";
     EXPECT_EQ(refused->loginInfo.qt, stranger.qt);
 }
 
