@@ -43,6 +43,10 @@ echo "== nimbo-host starts again: the saved account logs in automatically, witho
 "${host[@]}" status
 
 echo
+echo "== The saved accounts, as the browser lists them through the plug-in's application"
+"${host[@]}" accounts
+
+echo
 echo "== login.ini keeps the cookies sealed (Base64 of protected data, no Q= or T= in sight)"
 grep -E '^(QT|Q|T)=' "$appdata/nimbo/login.ini" | head -3 | cut -c1-60 | sed 's/$/.../'
 
