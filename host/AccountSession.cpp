@@ -90,6 +90,12 @@ HostLoginInfo::Fields AccountSession::Account() {
     return info.Get();
 }
 
+HostLoginInfo::Fields AccountSession::SavedAccount() {
+    HostLoginInfo info;
+    m_application->LoadLoginInfo(&info);
+    return info.Get();
+}
+
 bool AccountSession::ServeUntil(const std::function<bool()>& done,
                                 std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

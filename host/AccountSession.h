@@ -36,6 +36,8 @@ public:
     const LoginListener& Listener() const { return m_listener; }
     // The account the login data cache holds now.
     HostLoginInfo::Fields Account();
+    // The current account as login.ini holds it now, read through the application.
+    HostLoginInfo::Fields SavedAccount();
     bool IsLoggedIn() { return m_manager->IsLogined() == 1; }
 
     // Serves messages until done() holds or limit has passed; done() at the end.

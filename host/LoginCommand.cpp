@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "AccountSession.h"
+#include "HostPaths.h"
 #include "nimbo/Strings.h"
 
 namespace nimbo::host {
@@ -58,7 +59,20 @@ int LoginCommand::Execute(const HostOptions& options, std::istream& in, std::ost
         err << "nimbo-host: login failed: " << session->LastErrorText() << "\n";
         return 1;
     }
-    out << "Logged in as " << AccountSession::Describe(session->Account()) << ".\n";
+    const HostLoginInfo::Fields account = session->Account();
+    out << "Logged in as " << AccountSession::Describe(account) << ".\n";
+    const HostLoginInfo::Fields saved = session->SavedAccount();
+    if (saved.orbZid != account.orbZid || saved.isAuto == 0) {
+        err << "nimbo-host: the account could not be saved: "
+            << (HostPaths::AppDataFolder() / "nimbo" / "login.ini").string()
+            << " is not writable; the next start does "
+            << "not log in automatically\n";
+        return 1;
+    }
+    if (saved.isSavePass == 0) {
+        out << "The account was saved without its cookies: they could not be sealed with this "
+               "user's key, so the next start asks for the password.\n";
+    }
     // The account key follows the login; waiting for it shows its events before the stop.
     session->WaitForEvent("OnDownloadKey_End", AccountSession::kAnswerLimit);
     return 0;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "AccountSession.h"
+#include "HostPaths.h"
 
 namespace nimbo::host {
 
@@ -28,6 +29,12 @@ int LogoutCommand::Execute(const HostOptions& options, std::ostream& out, std::o
     if (!session->WaitForEvent("OnLogout_End", kLogoutLimit)) {
         err << "nimbo-host: the logout did not finish within " << kLogoutLimit.count()
             << " seconds\n";
+        return 1;
+    }
+    if (session->SavedAccount().isAuto != 0) {
+        err << "nimbo-host: the account was logged out, but "
+            << (HostPaths::AppDataFolder() / "nimbo" / "login.ini").string()
+            << " could not be written: the next start logs in automatically again\n";
         return 1;
     }
     out << "Logged out " << AccountSession::Describe(account)

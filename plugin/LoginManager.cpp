@@ -945,7 +945,9 @@ void CLoginManager::StoreAsLoggedIn(LoginResultInfo info) {
     info.loginStatus = kStatusLoggedIn;
     App()->GetDataCache().SetLoginInfo(info);
     store.DeleteLoginInfo(info.orbZid, false);
-    store.SaveLoginInfo(info, true);
+    if (store.SaveLoginInfo(info, true) == 0) {
+        DIAG_LOG(2, u"CLoginManager::StoreAsLoggedIn失败，无法保存登录信息！");
+    }
     CPlugin::PushAccountState(true, true);
 }
 
@@ -963,7 +965,9 @@ void CLoginManager::StoreAsLoggedOut(LoginResultInfo info, bool clearAuto, bool 
     }
     App()->GetDataCache().SetLoginInfo(info);
     App()->GetDataCache().SetLoginStatus(kStatusLoggedOut);
-    App()->GetLoginInfoStore().SaveLoginInfo(info, true);
+    if (App()->GetLoginInfoStore().SaveLoginInfo(info, true) == 0) {
+        DIAG_LOG(2, u"CLoginManager::StoreAsLoggedOut失败，无法保存登录信息！");
+    }
     m_params.reset();
     CPlugin::PushAccountState(true, true);
 }

@@ -15,6 +15,7 @@
 #include "nimbo/Profile.h"
 #include "nimbo/Protect.h"
 #include "nimbo/Strings.h"
+#include "support/DiagLog.h"
 #include "support/StatStore.h"
 
 namespace {
@@ -322,8 +323,21 @@ bool CLoginInfoStore::WriteSection(const std::u16string& section,
     if (section.empty()) {
         return false;
     }
-    const bool savePass = record.isSavePass != 0;
-    const std::u16string none;
+    // A cookie reaches the disk sealed or not at all: without sealing the account is saved
+    // without its cookies and asks for the password next time.
+    std::u16string sealedQt;
+    std::u16string sealedQ;
+    std::u16string sealedT;
+    bool savePass = record.isSavePass != 0;
+    if (savePass && !(SealCookie(record.qt, sealedQt) && SealCookie(record.q, sealedQ) &&
+                      SealCookie(record.t, sealedT))) {
+        DIAG_LOG(2, u"CLoginInfoStore::WriteSection失败，Cookie无法加密，帐号[%s]不保存Cookie！",
+                 section.c_str());
+        savePass = false;
+        sealedQt.clear();
+        sealedQ.clear();
+        sealedT.clear();
+    }
     bool written = true;
     written = WriteText(section, u"NickName", record.nickName) && written;
     written = WriteText(section, u"email", record.email) && written;
@@ -332,10 +346,10 @@ bool CLoginInfoStore::WriteSection(const std::u16string& section,
     written = WriteText(section, u"BindType", Decimal(record.bindType)) && written;
     written = WriteText(section, u"Uid", record.uid) && written;
     written = WriteText(section, u"Zid", record.orbZid) && written;
-    written = WriteText(section, u"IsSavePass", Flag(record.isSavePass)) && written;
-    written = WriteCookie(section, u"QT", savePass ? record.qt : none) && written;
-    written = WriteCookie(section, u"Q", savePass ? record.q : none) && written;
-    written = WriteCookie(section, u"T", savePass ? record.t : none) && written;
+    written = WriteText(section, u"IsSavePass", Flag(savePass)) && written;
+    written = WriteText(section, u"QT", sealedQt) && written;
+    written = WriteText(section, u"Q", sealedQ) && written;
+    written = WriteText(section, u"T", sealedT) && written;
     written = WriteText(section, u"AppUserDataPath", record.appUserDataPath) && written;
     written = WriteText(section, u"UserHeadPath", record.userHeadPath) && written;
     written = WriteText(section, u"UserHeadUrl", record.userHeadUrl) && written;
@@ -383,20 +397,22 @@ std::u16string CLoginInfoStore::ReadCookie(const std::u16string& section,
     return wide;
 }
 
-bool CLoginInfoStore::WriteCookie(const std::u16string& section, const char16_t* key,
-                                  const std::u16string& value) const {
+// Counter 46 tells how the last cookie went: 1 sealed, 2 not sealable (and not written).
+bool CLoginInfoStore::SealCookie(const std::u16string& value, std::u16string& text) const {
     const std::string ansi = nimbo::WideToAnsi(value);
+    text.clear();
     if (ansi.empty()) {
-        return WriteText(section, key, std::u16string());
+        return true;
     }
-    const CBase64 base64(Base64Alphabet());
     std::string sealed;
     const bool isSealed = Seal(ansi, sealed);
-    const std::string text = base64.Encode(isSealed ? sealed : ansi);
     if (m_env.setCounter) {
         m_env.setCounter(kCookieProtectionCounter, isSealed ? kCookieSealed : kCookiePlain);
     }
-    return WriteText(section, key, nimbo::AnsiToWide(text));
+    if (isSealed) {
+        text = nimbo::AnsiToWide(CBase64(Base64Alphabet()).Encode(sealed));
+    }
+    return isSealed;
 }
 
 std::vector<std::u16string> CLoginInfoStore::SectionNames() const {

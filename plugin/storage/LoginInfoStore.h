@@ -2,8 +2,9 @@
 // every saved account in a section named by its zid, and the small settings beside them
 // ([General] of login.ini, [FAV] of the current account's nimbo.ini). The three login cookies are
 // sealed with the user's data protection (CryptProtectData) and written as Base64; when sealing
-// fails they are written as plain Base64, and usage counter 46 tells which happened (1 sealed,
-// 2 plain). login.ini is created readable by its owner only.
+// fails the account is saved without its cookies (IsSavePass 0), and usage counter 46 tells which
+// happened (1 sealed, 2 not sealable). Plain Base64 cookies of older files still read back.
+// login.ini is created readable by its owner only.
 //
 // The store keeps nothing in memory: each call reads or writes the files through the
 // private-profile functions, each of which is whole and atomic, so any thread may call it without
@@ -82,8 +83,9 @@ private:
     bool WriteText(const std::u16string& section, const char16_t* key,
                    const std::u16string& value) const;
     std::u16string ReadCookie(const std::u16string& section, const char16_t* key) const;
-    bool WriteCookie(const std::u16string& section, const char16_t* key,
-                     const std::u16string& value) const;
+    // The Base64 text of the sealed cookie (empty for an empty cookie); false when it cannot be
+    // sealed.
+    bool SealCookie(const std::u16string& value, std::u16string& text) const;
     std::vector<std::u16string> SectionNames() const;
     bool HasSection(const std::u16string& section) const;
     bool LoginIniExists() const;

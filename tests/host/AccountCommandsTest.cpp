@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -147,6 +148,64 @@ TEST_F(AccountCommandsTest, TheAccountsOfTwoLoginsAreListedWithTheLastOneCurrent
     EXPECT_EQ(Between(accounts.out.substr(second), "cookies saved").find(", current"), 0u)
         << accounts.out;
     EXPECT_EQ(Between(accounts.out.substr(first), kEmail).find("current"), std::string::npos);
+}
+
+// Folder writes fail for the host while this lives: immutable for root (who ignores modes),
+// read-only for anybody else.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(fs::path folder) : m_folder(std::move(folder)) {
+        m_held = geteuid() == 0
+                     ? Chattr("+i")
+                     : (fs::permissions(m_folder, fs::perms::owner_write, fs::perm_options::remove),
+                        true);
+    }
+    ~UnwritableFolder() {
+        if (geteuid() == 0) {
+            Chattr("-i");
+        } else {
+            fs::permissions(m_folder, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    bool Held() const { return m_held; }
+
+private:
+    bool Chattr(const char* change) const {
+        std::string program = "chattr";
+        std::string flag = change;
+        std::string folder = m_folder.string();
+        char* argv[] = {program.data(), flag.data(), folder.data(), nullptr};
+        pid_t pid = -1;
+        int status = -1;
+        return posix_spawnp(&pid, "chattr", nullptr, nullptr, argv, environ) == 0 &&
+               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    fs::path m_folder;
+    bool m_held = false;
+};
+
+TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero) {
+    Watchdog watchdog(std::chrono::seconds(110), "unwritable login.ini");
+    ASSERT_EQ(Host({"login", kEmail}, std::string(kPassword) + "\n").status, 0);
+    {
+        UnwritableFolder unwritable(m_appData.Path() / "nimbo");
+        if (!unwritable.Held()) {
+            GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
+        }
+        const HostRun logout = Host({"logout"});
+        EXPECT_EQ(logout.status, 1) << logout.out;
+        EXPECT_NE(logout.err.find("could not be written"), std::string::npos) << logout.err;
+    }
+    EXPECT_NE(Host({"status"}).out.find("event OnLogin_End(1)"), std::string::npos)
+        << "the saved account still logs in, as the failed logout said";
+    ASSERT_EQ(Host({"logout"}).status, 0);
+    {
+        UnwritableFolder unwritable(m_appData.Path() / "nimbo");
+        const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
+        EXPECT_EQ(login.status, 1) << login.out;
+        EXPECT_NE(login.err.find("the account could not be saved"), std::string::npos) << login.err;
+    }
 }
 
 TEST_F(AccountCommandsTest, AFailedLoginTellsTheServersErrorAndExitsNonZero) {

@@ -190,14 +190,25 @@ TEST_F(LoginInfoStoreTest, CookiesAreSealedOnDiskAndReadBackExactly) {
     EXPECT_EQ(m_counters, (std::vector<Counter>{{46, 1}, {46, 1}, {46, 1}}));
 }
 
-TEST_F(LoginInfoStoreTest, WithoutProtectionCookiesFallBackToPlainBase64AndSayIt) {
+// Unsealed, a cookie never reaches the disk: the account is saved as one without its password.
+TEST_F(LoginInfoStoreTest, WithoutProtectionTheAccountIsSavedWithoutItsCookiesAndSaysIt) {
     nimbo::test::WriteFileBytes(m_home.Path() / ".protect", "blocks the user's key");
     const LoginInfoRecord account = SavedAccount();
-    ASSERT_EQ(m_store.SaveSectionLoginInfo(account.orbZid, account), 1);
+    ASSERT_EQ(m_store.SaveLoginInfo(account, true), 1);
 
-    EXPECT_EQ(Raw(u"123456", u"Q"), nimbo::Utf8ToWide(PlainBase64(nimbo::WideToUtf8(account.q))));
-    EXPECT_EQ(m_counters, (std::vector<Counter>{{46, 2}, {46, 2}, {46, 2}}));
-    EXPECT_EQ(Section(account.orbZid), AsReadBack(account, account.orbZid));
+    for (const char16_t* section : {u"NowLogin", u"123456"}) {
+        for (const char16_t* key : {u"QT", u"Q", u"T"}) {
+            EXPECT_EQ(Raw(section, key), u"") << nimbo::WideToUtf8(key);
+        }
+        EXPECT_EQ(Raw(section, u"IsSavePass"), u"0");
+    }
+    EXPECT_EQ(m_counters, (std::vector<Counter>{{46, 2}, {46, 2}}));
+    LoginInfoRecord expected = account;
+    expected.isSavePass = 0;
+    expected.qt.clear();
+    expected.q.clear();
+    expected.t.clear();
+    EXPECT_EQ(Section(account.orbZid), AsReadBack(expected, account.orbZid));
 }
 
 TEST_F(LoginInfoStoreTest, SavingWithoutSavePassErasesEarlierCookies) {
