@@ -117,6 +117,28 @@ TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfThei
     ASSERT_EQ(decrypted.status, 0) << decrypted.err;
     EXPECT_EQ(Between(decrypted.out, "Decrypted: "), "a line to keep");
 
+    // The format has no check of its own; what does not decrypt to text is reported as a failure.
+    const size_t body = tagged.find(')') + 1;
+    std::string changed = tagged;
+    changed[body + 1] = changed[body + 1] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string context;
+        std::string text;
+    } failures[] = {
+        {"another context", "other notes", tagged},
+        {"cut", "notes", tagged.substr(0, tagged.size() - 4)},
+        {"changed", "notes", changed},
+    };
+    for (const Case& c : failures) {
+        const HostRun refused = Host({"decrypt", c.context, c.text});
+        EXPECT_EQ(refused.status, 1) << c.what << ": " << refused.out;
+        EXPECT_EQ(refused.out.find("Decrypted: "), std::string::npos) << c.what;
+    }
+    const HostRun again = Host({"encrypt", "notes", tagged});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("left as it is"), std::string::npos) << again.out;
+
     const HostRun logout = Host({"logout"});
     ASSERT_EQ(logout.status, 0) << logout.err;
     EXPECT_NE(logout.out.find("event OnLogout_End(1)"), std::string::npos) << logout.out;
