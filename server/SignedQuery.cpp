@@ -74,8 +74,18 @@ std::string SignedQuery::Value(std::string_view key) const {
     return piece ? piece->substr(key.size() + 1) : std::string();
 }
 
+// Clients sign the query before escaping its values, split at every "&": a value that held one
+// (escaped as %26 on the wire) is signed as two pieces.
 std::string SignedQuery::Signature(const std::string& applicationKey) const {
-    std::vector<std::string> sorted = m_pieces;
+    std::vector<std::string> sorted;
+    for (const std::string& piece : m_pieces) {
+        size_t start = 0;
+        for (size_t end = piece.find('&'); end != std::string::npos; end = piece.find('&', start)) {
+            sorted.push_back(piece.substr(start, end - start));
+            start = end + 1;
+        }
+        sorted.push_back(piece.substr(start));
+    }
     std::sort(sorted.begin(), sorted.end());
     std::string text;
     for (const std::string& piece : sorted)

@@ -92,6 +92,20 @@ std::string PasswordDigest(const std::u16string& password) {
     return CDigest::Md5Hex(nimbo::WideToAnsi(password));
 }
 
+namespace {
+
+// The user name as the login request carries it: reserved characters pass, but an "&" would end
+// the value, so it is escaped too.
+std::string EscapeLoginName(const std::string& user) {
+    std::string escaped;
+    for (const char c : EscapeQueryValue(user, false)) {
+        escaped += c == '&' ? std::string("%26") : std::string(1, c);
+    }
+    return escaped;
+}
+
+}  // namespace
+
 std::u16string BuildLoginUrl(const std::u16string& userName, const std::u16string& password,
                              int secure, const std::u16string& captchaToken,
                              const std::u16string& typedCode, int32_t checkNumber) {
@@ -106,7 +120,7 @@ std::u16string BuildLoginUrl(const std::u16string& userName, const std::u16strin
     const std::string head = "method=UserIntf.login&username=";
     const std::string sig =
         SignQuery(head + user + middle + CaptchaPieces(token, code), ApplicationKey());
-    const std::string sent = head + EscapeQueryValue(user, false) + middle +
+    const std::string sent = head + EscapeLoginName(user) + middle +
                              CaptchaPieces(UrlEncode(token, kLongestEncodedToken), code) +
                              "&sig=" + sig;
     return AccountEndpoint(secure != 0) + nimbo::AnsiToWide(sent);

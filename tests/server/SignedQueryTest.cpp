@@ -23,6 +23,8 @@ TEST(SignedQuery, SignsTheSortedDecodedPiecesFollowedByTheKey) {
         // A shorter piece that begins a longer one sorts first.
         {"ab=1&a=1", "a=1ab=1"},
         {"username=%E4%B8%AD", "username=\xE4\xB8\xAD"},
+        // An "&" in a value is signed as the client split it, at the "&".
+        {"username=a%26b@c.d&x=1", "b@c.dusername=ax=1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(orb::SignedQuery(c.rawQuery).Signature(kKey),

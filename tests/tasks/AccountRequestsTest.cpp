@@ -95,6 +95,15 @@ TEST_F(AccountUrlTest, EveryBuilderMakesItsExactUrl) {
              Sig("fields=zid,username,loginemail,head_picformat=jsonfrom=nimbohead_type=s"
                  "is_keep_alive=1method=UserIntf.loginpassword=" +
                  pw + "username=a+b@c.dv=HTTP/1.0vt=-5")},
+        {"login, an ampersand in the name is escaped but signed as typed",
+         BuildLoginUrl(u"a&b@c.d", u"pw", 1, u"", u"", 3),
+         "https://acct.example:8443/intf.php?method=UserIntf.login&username=a%26b@c.d&password=" +
+             pw +
+             "&is_keep_alive=1&fields=zid,username,loginemail,head_pic&head_type=s&from=nimbo"
+             "&v=HTTP/1.0&format=json&vt=3&sig=" +
+             Sig("b@c.dfields=zid,username,loginemail,head_picformat=jsonfrom=nimbohead_type=s"
+                 "is_keep_alive=1method=UserIntf.loginpassword=" +
+                 pw + "username=av=HTTP/1.0vt=3")},
         {"login, plain, Chinese name and a picture code",
          BuildLoginUrl(u"\u5F20 \u4E09", u"pw", 0, u"a/b", u"x7", 12),
          "http://acct.example:8080/intf.php?method=UserIntf.login"
