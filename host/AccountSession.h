@@ -12,6 +12,7 @@
 
 #include "DovezIduve3/Automation.h"
 #include "HostCommandLine.h"
+#include "HostDeadline.h"
 #include "HostLoginInfo.h"
 #include "HostSession.h"
 #include "LoginListener.h"
@@ -22,6 +23,8 @@ class AccountSession {
 public:
     // How long an exchange with the account servers may take before a command gives up.
     static constexpr std::chrono::seconds kAnswerLimit{60};
+    // How long a whole account command may run before the process gives up.
+    static constexpr std::chrono::seconds kCommandLimit{300};
 
     // Null after writing the reason to err.
     static std::unique_ptr<AccountSession> Start(const HostOptions& options, std::ostream& out,
@@ -55,6 +58,8 @@ private:
     bool Listen(std::ostream& err);
     void AwaitAutomaticLogin();
 
+    // Declared first: it watches the plug-in's stop too.
+    HostDeadline m_deadline{kCommandLimit, "the command"};
     std::unique_ptr<HostSession> m_session;
     std::ostream& m_out;
     DovezIduve3::IApplication* m_application = nullptr;

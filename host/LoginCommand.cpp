@@ -53,7 +53,8 @@ int LoginCommand::Execute(const HostOptions& options, std::istream& in, std::ost
     if (!result) {
         err << "nimbo-host: no answer from the account server within "
             << AccountSession::kAnswerLimit.count() << " seconds\n";
-        return 1;
+        // The login still runs on a worker that the plug-in's stop would wait for.
+        HostDeadline::Abandon(1);
     }
     if (*result != 1) {
         err << "nimbo-host: login failed: " << session->LastErrorText() << "\n";

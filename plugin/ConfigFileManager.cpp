@@ -213,6 +213,7 @@ constexpr Setting kTimeoutSettings[] = {
     {kNetwork, u"ReceiveTimeoutMs", u"40000", IsTimeout},
     {kNetwork, u"OpenUrlTimeoutMs", u"20000", IsTimeout},
     {u"Login", u"LogoutWaitMs", u"60000", IsTimeout},
+    {kNetwork, u"ExchangeDeadlineMs", u"600000", IsTimeout},
 };
 static_assert(std::size(kTimeoutSettings) ==
               static_cast<size_t>(ConfigFileManager::Timeout::Count));

@@ -29,7 +29,8 @@
 //              the account server's default head pictures, separated by commas)
 //   [Network]  CaFile (empty: the system's store), AllowHttpFallback (0 or 1; 0),
 //              ConnectTimeoutMs=20000, SendTimeoutMs=40000, ReceiveTimeoutMs=40000,
-//              OpenUrlTimeoutMs=20000 (1 to 3,600,000)
+//              OpenUrlTimeoutMs=20000, ExchangeDeadlineMs=600000 (the longest any one
+//              exchange may take, however its bytes trickle) (1 to 3,600,000)
 //   [Login]    LogoutWaitMs=60000: how long a logout waits for the logout codes to be freed
 //
 // Server addresses are "http://" or "https://", a host with an optional port and an optional path
@@ -82,7 +83,7 @@ public:
         Count
     };
 
-    enum class Timeout { Connect, Send, Receive, OpenUrl, LogoutWait, Count };
+    enum class Timeout { Connect, Send, Receive, OpenUrl, LogoutWait, ExchangeDeadline, Count };
 
     static constexpr const char16_t* kFileName = u"nimbo-config.ini";
 

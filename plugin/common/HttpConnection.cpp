@@ -27,7 +27,8 @@ bool SetConnectionOptions(CURL* handle, const HttpUrl& url, const HttpSettings& 
         !Set(handle, CURLOPT_FOLLOWLOCATION, 1L) ||
         !Set(handle, CURLOPT_MAXREDIRS, kMostRedirects) ||
         !Set(handle, CURLOPT_SSL_VERIFYPEER, 1L) || !Set(handle, CURLOPT_SSL_VERIFYHOST, 2L) ||
-        !Set(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)) {
+        !Set(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) ||
+        !Set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchangeDeadlineMs))) {
         return false;
     }
     if (!settings.caFile.empty()) {

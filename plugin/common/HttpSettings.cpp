@@ -9,6 +9,7 @@ HttpSettings HttpSettings::FromConfiguration() {
     settings.sendTimeoutMs = config.TimeoutMs(ConfigFileManager::Timeout::Send);
     settings.receiveTimeoutMs = config.TimeoutMs(ConfigFileManager::Timeout::Receive);
     settings.openUrlTimeoutMs = config.TimeoutMs(ConfigFileManager::Timeout::OpenUrl);
+    settings.exchangeDeadlineMs = config.TimeoutMs(ConfigFileManager::Timeout::ExchangeDeadline);
     settings.caFile = config.CaFile();
     settings.probeUrl =
         config.ServerAddress(ConfigFileManager::Server::ProfileServer) + u"/proxyerr.php";

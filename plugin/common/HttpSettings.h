@@ -11,6 +11,8 @@ struct HttpSettings {
     int receiveTimeoutMs = 40000;
     // The time-out OpenUrl gives all three.
     int openUrlTimeoutMs = 20000;
+    // The whole exchange, however slowly its bytes arrive.
+    int exchangeDeadlineMs = 600000;
     // Empty: the system's certificate store.
     std::u16string caFile;
     // The profile server's "/proxyerr.php" over HTTP.

@@ -346,4 +346,27 @@ TEST_F(TaskFaultTest, TheLoginGetAndTheCookieCheckPostAreSentByteForByte) {
               0u);
 }
 
+// Every byte resets the idle limit; the deadline of the whole exchange still ends it.
+TEST_F(TaskFaultTest, AServerThatTricklesCannotKeepALoginPastTheExchangeDeadline) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "trickling server");
+    LoopbackServer trickling([](LoopbackConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) {
+            return;
+        }
+        connection.Send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        for (int i = 0; i < 200 && connection.Send("x"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    m_folder.Configure(
+        "[Servers]\nAccountServerPlain=" + trickling.Url("") +
+        "\nReportServer=" + m_reports.Url("") +
+        "\n[Network]\nAllowHttpFallback=1\nReceiveTimeoutMs=40000\nExchangeDeadlineMs=2000\n");
+    TaskRunner runner;
+    const LoginTaskRecord& record = RunLogin(runner, 0);
+    EXPECT_EQ(trickling.Requests().size(), 1u);
+    EXPECT_EQ(record.loginInfo.errorCode, 9999);
+}
+
 }  // namespace
