@@ -79,6 +79,10 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
             options.help = true;
             continue;
         }
+        if (argument == "--forget") {
+            options.forget = true;
+            continue;
+        }
         const bool isOption = argument.size() > 1 && argument[0] == '-';
         if (!isOption) {
             if (options.command.empty()) {
@@ -138,6 +142,9 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
     if (options.seconds && options.command != "run") {
         return Failure("--seconds belongs to the run command");
     }
+    if (options.forget && options.command != "logout") {
+        return Failure("--forget belongs to the logout command");
+    }
     if (options.commandArguments.size() != *CommandArgumentCount(options.command)) {
         return Failure(options.command + " needs " + CommandArgumentNames(options.command));
     }
@@ -154,7 +161,8 @@ std::string HostCommandLine::Usage() {
            "                      its state, stop\n"
            "  accounts            start, let the automatic login finish, list the saved accounts\n"
            "  login USER          log in with the password read from standard input\n"
-           "  logout              log the account out (it no longer logs in automatically)\n"
+           "  logout [--forget]   log the account out (it no longer logs in automatically);\n"
+           "                      --forget also forgets its cookies and ends their session\n"
            "  encrypt CONTEXT TEXT  print the tagged text under the account's key\n"
            "  decrypt CONTEXT TEXT  print the plain text\n"
            "  /tp:15 /v:FOLDER    (the plug-in's record-copy request, alone on the line) copy\n"

@@ -30,6 +30,8 @@ struct HostOptions {
     std::vector<std::string> commandArguments;
     // run: how long to serve; without it the host serves until it is told to stop.
     std::optional<uint32_t> seconds;
+    // logout: also forget the saved cookies and end their session on the server.
+    bool forget = false;
     std::vector<std::string> browserArguments;
 };
 

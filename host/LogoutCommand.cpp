@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "AccountSession.h"
+#include "HostEventParams.h"
 #include "HostPaths.h"
 
 namespace nimbo::host {
@@ -25,7 +26,11 @@ int LogoutCommand::Execute(const HostOptions& options, std::ostream& out, std::o
         return 1;
     }
     // Without a parent window there is no confirmation to ask.
-    session->Manager().Logout(nullptr, 0, nullptr);
+    HostEventParams params;
+    if (options.forget) {
+        params.put_KeyValue(DovezIduve3::kClearSavedPasswordKey, u"1");
+    }
+    session->Manager().Logout(nullptr, 0, &params);
     if (!session->WaitForEvent("OnLogout_End", kLogoutLimit)) {
         err << "nimbo-host: the logout did not finish within " << kLogoutLimit.count()
             << " seconds\n";
@@ -36,6 +41,9 @@ int LogoutCommand::Execute(const HostOptions& options, std::ostream& out, std::o
             << (HostPaths::AppDataFolder() / "nimbo" / "login.ini").string()
             << " could not be written: the next start logs in automatically again\n";
         return 1;
+    }
+    if (options.forget) {
+        out << "The saved cookies are forgotten, and the server is asked to end their session.\n";
     }
     out << "Logged out " << AccountSession::Describe(account)
         << "; the next start does not log in automatically.\n";

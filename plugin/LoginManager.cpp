@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AutomationStrings.h"
 #include "ConfigFileManager.h"
 #include "EventParamsInfo.h"
 #include "EventRoutes.h"
@@ -22,6 +23,7 @@
 #include "tasks/TaskAuthLogin.h"
 #include "tasks/TaskCaptcha.h"
 #include "tasks/TaskDownloadKey.h"
+#include "tasks/TaskEndSession.h"
 #include "tasks/TaskHeadShot.h"
 #include "tasks/TaskLogin.h"
 
@@ -213,6 +215,10 @@ void CLoginManager::Exit() {
     if (m_logoutCodes.HasOutstanding()) {
         m_logoutCodes.WaitAtExit();
     }
+    // A stop right after a forgetting logout lets its session end first, for a while.
+    if (m_sessionEnded.valid()) {
+        m_sessionEnded.wait_for(kSessionEndWait);
+    }
     m_logoutCodes.Clear();
     m_adapter.Exit();
 }
@@ -402,6 +408,16 @@ int32_t CLoginManager::LoginByCookieImpl(const char16_t* userName, const char16_
 
 // With a parent window the user confirms first; a logout started from inside goes on at once
 // and keeps the saved cookies.
+// A logout without a window asks nobody; its caller may ask for the cookies to be forgotten with
+// the parameter "ClearSavedPassword" = "1", as the confirmation's check box does.
+bool CLoginManager::AsksToForgetCookies(IEventParamsInfo* params) {
+    BSTR value = nullptr;
+    if (params == nullptr || params->get_KeyValue(kClearSavedPasswordKey, &value) != 1) {
+        return false;
+    }
+    return TakeBstr(value) == u"1";
+}
+
 int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* params) {
     if (LoginStatus() != kStatusLoggedIn) {
         return 0;
@@ -409,7 +425,7 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
     SetCurrentParams(params);
     App()->GetDataCache().SetLoginStatus(kStatusLoggingOut);
     if (parent == nullptr) {
-        m_forgetCookiesOnLogout = false;
+        m_forgetCookiesOnLogout = AsksToForgetCookies(params);
         BeginLogoutWait();
         return 1;
     }
@@ -983,7 +999,14 @@ void CLoginManager::BeginLogoutWait() {
 
 void CLoginManager::FinishLogout() {
     m_logoutRunning = false;
-    StoreAsLoggedOut(App()->GetDataCache().GetLoginInfo(), true, m_forgetCookiesOnLogout);
+    const LoginResultInfo account = App()->GetDataCache().GetLoginInfo();
+    StoreAsLoggedOut(account, true, m_forgetCookiesOnLogout);
+    if (m_forgetCookiesOnLogout && !account.qt.empty()) {
+        // Forgotten here, the cookies end their session on the server too.
+        auto endSession = std::make_unique<CTaskEndSession>(account.qt);
+        m_sessionEnded = endSession->Done();
+        StartTask(std::move(endSession));
+    }
     m_forgetCookiesOnLogout = false;
     RaiseEvent(kRequestLogout, Event::OnLogout_End, 1);
     if (std::optional<PendingLogin> pending = std::exchange(m_pendingLogin, std::nullopt)) {

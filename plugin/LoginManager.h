@@ -6,7 +6,9 @@
 // and the notification handlers included, runs on the user-interface thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,6 +128,7 @@ public:
                               intptr_t reserved1, intptr_t reserved2,
                               DovezIduve3::IEventParamsInfo* params);
     int32_t LogoutImpl(HWND parent, intptr_t reserved, DovezIduve3::IEventParamsInfo* params);
+    static bool AsksToForgetCookies(DovezIduve3::IEventParamsInfo* params);
     int32_t EnrolByManualImpl(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
                               DovezIduve3::IEventParamsInfo* params);
     int32_t IsEnhSecurityImpl();
@@ -229,6 +232,9 @@ private:
     COrbLoginAdapter m_adapter;
     CLogoutCodes m_logoutCodes;
     IDialogs* m_dialogs = nullptr;
+    // Ready when the session of the last forgetting logout has been ended on the server.
+    std::future<void> m_sessionEnded;
+    static constexpr std::chrono::seconds kSessionEndWait{10};
     std::unique_ptr<EventParams> m_params;
     std::map<const LoginTaskRecord*, bool> m_runningLogins;  // record -> cancelled
     std::optional<PendingLogin> m_pendingLogin;

@@ -165,6 +165,18 @@ std::u16string BuildCheckPwcUrl(int secure, int32_t checkNumber,
     return SignedAsSent(endpoint, WithMachineParams(query, machineParams));
 }
 
+std::string BuildCookieForm(const std::u16string& qt) {
+    std::string form = nimbo::WideToUtf8(qt);
+    for (size_t at = form.find("\r\n"); at != std::string::npos; at = form.find("\r\n", at + 1)) {
+        form.replace(at, 2, "&");
+    }
+    return form;
+}
+
+std::u16string BuildEndSessionUrl() {
+    return Address(Server::PasswordCheckServer) + u"/logout.php";
+}
+
 std::u16string SwitchAccountScheme(const std::u16string& url, bool toSecure) {
     static constexpr std::pair<Server, Server> kPairs[] = {
         {Server::AccountServer, Server::AccountServerPlain},

@@ -34,6 +34,11 @@ std::u16string BuildCaptchaUrl(const std::u16string& machineParams);
 std::u16string BuildHeadShotUrl(const std::u16string& zid, const std::u16string& machineParams);
 std::u16string BuildCheckPwcUrl(int secure, int32_t checkNumber,
                                 const std::u16string& machineParams);
+// The cookie text "Q=...\r\nT=..." as the form body "Q=...&T=..." of the cookie check.
+std::string BuildCookieForm(const std::u16string& qt);
+// Where a logout that forgets the cookies ends their session: the password-check server's
+// "/logout.php", over HTTPS (the cookies are the session).
+std::u16string BuildEndSessionUrl();
 
 // The same URL on the other account address (secure or plain) of the configuration: the address
 // the URL starts with is replaced; a URL on neither address only has its scheme changed.

@@ -7,19 +7,6 @@
 #include "support/NetworkAnomalyReport.h"
 #include "tasks/AccountRequests.h"
 
-namespace {
-
-// "Q=...\r\nT=..." as the form body "Q=...&T=...".
-std::string CookieForm(const std::u16string& qt) {
-    std::string form = nimbo::WideToUtf8(qt);
-    for (size_t at = form.find("\r\n"); at != std::string::npos; at = form.find("\r\n", at + 1)) {
-        form.replace(at, 2, "&");
-    }
-    return form;
-}
-
-}  // namespace
-
 CTaskAuthLogin::CTaskAuthLogin(std::unique_ptr<LoginTaskRecord> record,
                                std::u16string machineParams)
     : m_record(std::move(record)), m_machineParams(std::move(machineParams)) {}
@@ -41,7 +28,7 @@ void CTaskAuthLogin::AuthLogin() {
     m_checkNumber = MakeVerifyToken();
     std::u16string url = BuildCheckPwcUrl(record.secure, m_checkNumber, m_machineParams);
     record.headPictureUrl.clear();
-    const std::string body = CookieForm(record.loginInfo.qt);
+    const std::string body = BuildCookieForm(record.loginInfo.qt);
 
     bool delivered = Send(url, body);
     if (m_retry) {

@@ -21,6 +21,7 @@ TEST(AccountCommandLine, TakesEachCommandWithItsOwnArguments) {
         {{"status"}, "status", {}},
         {{"--appdata", "/tmp/a", "login", "reader@example.test"}, "login", {"reader@example.test"}},
         {{"logout", "--appdata", "/tmp/a"}, "logout", {}},
+        {{"accounts"}, "accounts", {}},
         {{"encrypt", "notes", "a text"}, "encrypt", {"notes", "a text"}},
         {{"decrypt", "notes", "tagged", "--plugin", "/x/p.so"}, "decrypt", {"notes", "tagged"}},
     };
@@ -31,6 +32,11 @@ TEST(AccountCommandLine, TakesEachCommandWithItsOwnArguments) {
         EXPECT_EQ(result.options.command, c.command);
         EXPECT_EQ(result.options.commandArguments, c.commandArguments);
     }
+}
+
+TEST(AccountCommandLine, OnlyALogoutForgetsTheCookies) {
+    EXPECT_TRUE(HostCommandLine::Parse({"logout", "--forget"}).options.forget);
+    EXPECT_FALSE(HostCommandLine::Parse({"logout"}).options.forget);
 }
 
 TEST(AccountCommandLine, RefusesMissingAndExtraArguments) {
@@ -44,6 +50,7 @@ TEST(AccountCommandLine, RefusesMissingAndExtraArguments) {
         {{"encrypt", "notes"}, "encrypt needs CONTEXT TEXT"},
         {{"status", "now"}, "unexpected argument 'now' for status"},
         {{"logout", "--seconds", "3"}, "--seconds belongs to the run command"},
+        {{"login", "a", "--forget"}, "--forget belongs to the logout command"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -1,5 +1,6 @@
 // Logouts: the confirmation, the logout codes that hold a logout back until they are freed or
 // the wait limit has passed, and a listener that lets it go on at once.
+#include "EventParamsInfo.h"
 #include "LoginFixture.h"
 #include "Watchdog.h"
 
@@ -79,6 +80,33 @@ TEST_F(LogoutTest, TheConfirmationDecidesWhetherAndHowTheAccountLogsOut) {
         EXPECT_EQ(!NowLoginValue(u"QT").empty(), c.cookiesKept);
         StopApp();
     }
+}
+
+// A logout asked to forget the cookies ends their session on the server too: the same cookies
+// no longer log in, even from a copy.
+TEST_F(LogoutTest, AForgettingLogoutEndsTheSessionOfItsCookies) {
+    Watchdog watchdog(std::chrono::seconds(60), "forgetting logout");
+    StartApp();
+    LogIn();
+    const LoginResultInfo account = Cache().GetLoginInfo();
+    ASSERT_FALSE(account.qt.empty());
+    CEventParamsInfo* params = new CEventParamsInfo();
+    params->AddRef();
+    params->put_KeyValue(DovezIduve3::kClearSavedPasswordKey, u"1");
+    ClearJournal();
+    ASSERT_EQ(Manager().LogoutImpl(nullptr, 0, params), 1);
+    params->Release();
+    ASSERT_TRUE(PumpUntil([this] { return Heard(kLogoutEnd); }));
+    EXPECT_EQ(Events(), (std::vector<int32_t>{kLogoutBegin, kLogoutEnd}));
+    EXPECT_EQ(NowLoginValue(u"QT"), "");
+    EXPECT_EQ(NowLoginValue(u"IsSavePass"), "0");
+    StopApp();
+
+    StartApp();
+    ClearJournal();
+    ASSERT_EQ(Manager().LoginByCookieImpl(kEmail16, account.qt.c_str(), 1, 0, 0, nullptr), 1);
+    ASSERT_TRUE(PumpUntil([this] { return Heard(2000); }));
+    EXPECT_EQ(LastValue(2000), 0) << "the ended session's cookies are refused";
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ public:
     virtual int32_t LoginByCookie(const char16_t* userName, const char16_t* cookie,
                                   int32_t accountType, intptr_t reserved1, intptr_t reserved2,
                                   IEventParamsInfo* params) = 0;
-    // 17
+    // 17: with a parent window the user confirms; without one the logout runs at once, and
+    // forgets the saved cookies when params carries kClearSavedPasswordKey = "1".
     virtual int32_t Logout(HWND parent, intptr_t reserved, IEventParamsInfo* params) = 0;
     // 18
     virtual int32_t EnrolByManual(HWND parent, IPVCUnknown* caller, intptr_t reserved,

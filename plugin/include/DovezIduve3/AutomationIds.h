@@ -11,6 +11,10 @@
 
 namespace DovezIduve3 {
 
+// The event parameter of a logout without a window (ILoginManager::Logout with a null parent)
+// that asks for the saved cookies to be forgotten, and their session ended, with the value "1".
+inline constexpr const char16_t* kClearSavedPasswordKey = u"ClearSavedPassword";
+
 namespace InterfaceName {
 inline constexpr const char16_t* kPrefix = u"DAZUDIZIDO3VUR.";
 inline constexpr const char16_t* kIPVCUnknown = u"DAZUDIZIDO3VUR.IPVCUnknown";

@@ -11,8 +11,8 @@ extern "C" {
 // Starts the plug-in for a host: 0 when it started, 1 otherwise.
 using Ext_InitFn = int32_t (*)(DovezIduve3::INimboHost* host, intptr_t, intptr_t, int32_t pluginId,
                                intptr_t, intptr_t);
-using PluginStartFn = int32_t (*)();  // 0 when the start succeeded, else 1
-using PluginStopFn = int32_t (*)();  // 0 when the stop succeeded, else 1
+using PluginStartFn = int32_t (*)();   // 0 when the start succeeded, else 1
+using PluginStopFn = int32_t (*)();    // 0 when the stop succeeded, else 1
 using PluginUninitFn = int32_t (*)();  // always 0
 using PluginGetApplicationFn = int32_t (*)(void** application);  // always 1
 using PluginShowSyncWindowFn = intptr_t (*)(intptr_t parent, int32_t, int32_t);

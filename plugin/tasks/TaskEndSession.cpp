@@ -1,0 +1,26 @@
+#include "tasks/TaskEndSession.h"
+
+#include "common/HttpOpenUrl.h"
+#include "common/HttpSettings.h"
+#include "tasks/AccountExchange.h"
+#include "tasks/AccountRequests.h"
+
+void CTaskEndSession::Run(CWorkerThread*) {
+    if (!m_qt.empty()) {
+        EndSession();
+    }
+    m_done.set_value();
+}
+
+void CTaskEndSession::EndSession() const {
+    CAccountExchange::Request request;
+    request.url = BuildEndSessionUrl();
+    request.forceHttps = true;
+    request.post = true;
+    request.body = BuildCookieForm(m_qt);
+    request.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept:"};
+    request.agent = kOpenUrlAgent;
+    request.proxyProbe = false;
+    request.settings = HttpSettings::FromConfiguration();
+    CAccountExchange().Run(request);
+}
