@@ -16,6 +16,9 @@ std::unique_ptr<AccountSession> AccountSession::Start(const HostOptions& options
     if (options.appData && !HostPaths::UseAppDataFolder(*options.appData, err)) {
         return nullptr;
     }
+    if (!HostPaths::CheckAppDataFolder(err)) {
+        return nullptr;
+    }
     std::string error;
     std::unique_ptr<HostSession> session =
         HostSession::Open(options.plugin.value_or(PluginLibrary::DefaultPath()), error);

@@ -1,8 +1,11 @@
 #include "HostPaths.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "nimbo/Paths.h"
@@ -53,6 +56,25 @@ std::vector<fs::path> HostPaths::ExistingLogs() {
     std::vector<fs::path> daily = FilesIn(DailyLogFolder(), &IsDailyLog);
     logs.insert(logs.end(), daily.begin(), daily.end());
     return logs;
+}
+
+bool HostPaths::CheckAppDataFolder(std::ostream& err) {
+    const fs::path folder = AppDataFolder();
+    for (const fs::path& path : {folder, folder / "nimbo", folder / "nimbo" / "login.ini"}) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (status.type() == fs::file_type::not_found) {
+            return true;
+        }
+        const int mode = fs::is_directory(status) ? R_OK | W_OK | X_OK : R_OK | W_OK;
+        if (error || access(path.c_str(), mode) != 0) {
+            const std::string reason = error ? error.message() : std::strerror(errno);
+            err << "nimbo-host: " << path.string() << " cannot be read and written: " << reason
+                << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool HostPaths::UseAppDataFolder(const fs::path& folder, std::ostream& err) {

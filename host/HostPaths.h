@@ -14,6 +14,9 @@ public:
     // Makes folder (created when missing) the application-data folder of this process and of
     // the processes it starts; false, with the reason on err, when it cannot be used.
     static bool UseAppDataFolder(const std::filesystem::path& folder, std::ostream& err);
+    // False, after saying why on err, when the application-data folder, its "nimbo" folder or
+    // login.ini exists but this user cannot read and write it.
+    static bool CheckAppDataFolder(std::ostream& err);
     static std::filesystem::path AppDataFolder();
     // <app data>/nimbo/apps/logs: DovezIduve30.log and DovezIduve31.log.
     static std::filesystem::path DiagnosticLogFolder();

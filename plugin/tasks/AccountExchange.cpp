@@ -32,6 +32,7 @@ bool CAccountExchange::Run(const Request& request) {
 bool CAccountExchange::RunOnce(const Request& request, bool fresh) {
     m_status = kNoAnswer;
     m_complete = false;
+    m_failure.clear();
     CHttpExchange::Options options;
     options.bodyLimit = request.bodyLimit;
     options.keepRequestHeaders = true;
@@ -41,6 +42,7 @@ bool CAccountExchange::RunOnce(const Request& request, bool fresh) {
     if (!HttpUrl::SplitOrHttp(nimbo::WideToUtf8(request.url), url) || !url.IsHttp() ||
         url.host.empty()) {
         m_status = kBadUrl;
+        m_failure = "the server address is not valid: " + nimbo::WideToUtf8(request.url);
         return false;
     }
     if (request.forceHttps) {
@@ -74,9 +76,14 @@ bool CAccountExchange::RunOnce(const Request& request, bool fresh) {
     }
     if (!ready) {
         m_status = kNoHandle;
+        m_failure = "the request could not be set up";
         return false;
     }
-    const CURLcode performed = m_exchange->Perform(handle.get());
+    return Perform(handle.get(), url, request);
+}
+
+bool CAccountExchange::Perform(CURL* handle, const HttpUrl& url, const Request& request) {
+    const CURLcode performed = m_exchange->Perform(handle);
     if (m_exchange->HasAnswer()) {
         m_status = m_exchange->Status();
     } else if (m_exchange->ProxyRefusal() != 0) {
@@ -85,12 +92,39 @@ bool CAccountExchange::RunOnce(const Request& request, bool fresh) {
         m_status = 0;
     }
     if (m_status != 200 || m_exchange->Stopped() || m_exchange->BodyTooLarge()) {
+        DescribeFailure(performed, url, request);
         return false;
     }
     const long long announced = m_exchange->ContentLength();
     m_complete = performed == CURLE_OK ||
                  (announced >= 0 && m_exchange->Body().size() == static_cast<size_t>(announced));
+    if (!m_complete) {
+        DescribeFailure(performed, url, request);
+    }
     return m_complete;
+}
+
+void CAccountExchange::DescribeFailure(CURLcode performed, const HttpUrl& url,
+                                       const Request& request) {
+    const std::string server = url.host + ":" + std::to_string(url.port);
+    const std::string caFile = request.settings.caFile.empty()
+                                   ? std::string("the system's certificates")
+                                   : nimbo::WideToUtf8(request.settings.caFile);
+    if (m_status > 0) {
+        m_failure = server + " answered with HTTP status " + std::to_string(m_status);
+    } else if (performed == CURLE_SSL_CACERT_BADFILE) {
+        m_failure = "the CA file cannot be read or holds no certificate: " + caFile;
+    } else if (performed == CURLE_PEER_FAILED_VERIFICATION) {
+        m_failure = "the certificate of " + server + " is not trusted by " + caFile;
+    } else if (performed == CURLE_COULDNT_RESOLVE_HOST) {
+        m_failure = "the server's host name is unknown: " + url.host;
+    } else if (performed == CURLE_COULDNT_CONNECT) {
+        m_failure = "no connection to " + server;
+    } else if (performed == CURLE_OPERATION_TIMEDOUT) {
+        m_failure = server + " did not answer in time";
+    } else {
+        m_failure = "the exchange with " + server + " failed: " + curl_easy_strerror(performed);
+    }
 }
 
 std::vector<std::string> CAccountExchange::HeaderValues(std::string_view name) const {

@@ -15,6 +15,7 @@
 
 #include "common/HttpExchange.h"
 #include "common/HttpSettings.h"
+#include "common/HttpUrl.h"
 
 class CAccountExchange {
 public:
@@ -47,13 +48,19 @@ public:
     // The first value, or empty.
     std::string HeaderValue(std::string_view name) const;
     bool HasHeader(std::string_view name) const;
+    // Why the last run failed, in plain words for logs and hosts (the CA file, the address, the
+    // connection, the status); empty after a success.
+    const std::string& FailureReason() const { return m_failure; }
     const std::string& RawRequestHeaders() const { return m_exchange->RawRequestHeaders(); }
     const std::string& RawResponseHeaders() const { return m_exchange->RawResponseHeaders(); }
 
 private:
     bool RunOnce(const Request& request, bool fresh);
+    bool Perform(CURL* handle, const HttpUrl& url, const Request& request);
+    void DescribeFailure(CURLcode performed, const HttpUrl& url, const Request& request);
 
     int m_status = kNoAnswer;
+    std::string m_failure;
     bool m_complete = false;
     // The last exchange sent; never null.
     std::unique_ptr<CHttpExchange> m_exchange =

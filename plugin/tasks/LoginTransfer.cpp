@@ -25,7 +25,9 @@ int CLoginTransfer::Run() {
     for (auto& [name, values] : m_captured) {
         values.clear();
     }
-    if (!exchange.Run(request)) {
+    const bool done = exchange.Run(request);
+    m_failure = exchange.FailureReason();
+    if (!done) {
         const int status =
             exchange.Status() == 200 ? CAccountExchange::kNoAnswer : exchange.Status();
         if (m_callback != nullptr) {

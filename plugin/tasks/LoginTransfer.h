@@ -41,6 +41,8 @@ public:
     // Of the last run that answered 200, at most kLongestRawHeaders bytes each.
     const std::string& GetRawRequestHeaders() const { return m_rawRequestHeaders; }
     const std::string& GetRawResponseHeaders() const { return m_rawResponseHeaders; }
+    // Why the last run failed, in plain words; empty after a success.
+    const std::string& GetFailureReason() const { return m_failure; }
 
 private:
     std::u16string m_url;
@@ -50,4 +52,5 @@ private:
     std::map<std::string, std::vector<std::string>> m_captured;
     std::string m_rawRequestHeaders;
     std::string m_rawResponseHeaders;
+    std::string m_failure;
 };

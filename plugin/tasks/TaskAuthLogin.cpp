@@ -4,6 +4,7 @@
 #include "common/HttpOpenUrl.h"
 #include "nimbo/Strings.h"
 #include "support/DailyLog.h"
+#include "support/DiagLog.h"
 #include "support/NetworkAnomalyReport.h"
 #include "tasks/AccountRequests.h"
 
@@ -39,6 +40,9 @@ void CTaskAuthLogin::AuthLogin() {
     }
     if (!delivered) {
         record.loginInfo.errorCode = kAccountExchangeFailed;
+        // The windows show their own text for this code; hosts and the log read the reason.
+        record.loginInfo.errorMessage = nimbo::Utf8ToWide(m_exchange.FailureReason());
+        DIAG_LOG(2, u"CTaskAuthLogin::AuthLogin失败，%s！", record.loginInfo.errorMessage.c_str());
         CDailyLog::Instance().Write(u"CTaskAuthLogin::AuthLogin dwErrorCode=%d",
                                     kAccountExchangeFailed);
     } else if (m_rejected) {

@@ -4,6 +4,7 @@
 #include "common/JsonRoot.h"
 #include "nimbo/Strings.h"
 #include "support/DailyLog.h"
+#include "support/DiagLog.h"
 #include "support/NetworkAnomalyReport.h"
 #include "tasks/AccountAnswers.h"
 #include "tasks/AccountRequests.h"
@@ -57,6 +58,10 @@ void CTaskLogin::OnAnswer(int status, const char* body, int length) {
     m_answered = status == 200;
     if (status != 200) {
         record.loginInfo.errorCode = kAccountExchangeFailed;
+        // The windows show their own text for this code; hosts and the log read the reason.
+        record.loginInfo.errorMessage = nimbo::Utf8ToWide(m_transfer.GetFailureReason());
+        DIAG_LOG(2, u"CTaskLogin::HttpProcessCallback失败，%s！",
+                 record.loginInfo.errorMessage.c_str());
         // Over plain HTTP only where the configuration allows it: the request carries the
         // password digest.
         m_retry = record.secure != 0 && AccountHttpAllowed();

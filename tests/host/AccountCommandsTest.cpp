@@ -230,6 +230,37 @@ TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero
     }
 }
 
+// A failure before any answer names its cause instead of a bare 9999.
+TEST_F(AccountCommandsTest, ALoginThatCannotReachTheServerSaysWhy) {
+    Watchdog watchdog(std::chrono::seconds(90), "unreachable server");
+    const fs::path config = m_appData.Path() / "nimbo" / "nimbo-config.ini";
+    const std::string original = ReadFileBytes(config);
+    WriteFileBytes(m_work.Path() / "garbage.pem", "not a certificate\n");
+    // The configuration with one line "key=..." given another value.
+    const auto changed = [&](const std::string& key, const std::string& value) {
+        std::string text = original;
+        const size_t line = text.find("\n" + key + "=");
+        const size_t end = text.find('\n', line + 1);
+        return text.replace(line + 1, end - line - 1, key + "=" + value);
+    };
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string reason;
+    } cases[] = {
+        {"CaFile", (m_work.Path() / "missing.pem").string(), "the CA file cannot be read"},
+        {"CaFile", (m_work.Path() / "garbage.pem").string(), "the CA file cannot be read"},
+        {"AccountServer", "https://127.0.0.1:1", "no connection to 127.0.0.1:1"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(config, changed(c.key, c.value));
+        const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
+        EXPECT_EQ(login.status, 1) << c.value;
+        EXPECT_NE(login.err.find("error 9999: " + c.reason), std::string::npos)
+            << c.value << login.err;
+    }
+}
+
 TEST_F(AccountCommandsTest, AFailedLoginTellsTheServersErrorAndExitsNonZero) {
     Watchdog watchdog(std::chrono::seconds(60), "failed login");
     const HostRun wrong = Host({"login", kEmail}, "not the password\n");
