@@ -241,6 +241,22 @@ std::u16string ReadSetting(const Setting& setting, const std::u16string& file) {
     return setting.defaultValue;
 }
 
+// An address where a secret travels (its default speaks HTTPS) may name plain HTTP only when the
+// configuration allows falling back to it; otherwise it is refused for the default.
+std::u16string SecretsOverHttpsOnly(const Setting& setting, std::u16string address,
+                                    bool allowHttpFallback) {
+    const std::u16string_view defaultValue = setting.defaultValue;
+    if (allowHttpFallback || !defaultValue.starts_with(u"https://") ||
+        !address.starts_with(u"http://")) {
+        return address;
+    }
+    DIAG_LOG(2,
+             u"ConfigFileManager::Load失败，[%s]%s的地址“%s”不是HTTPS，AllowHttpFallback为0时"
+             u"不能使用，改用默认值“%s”！",
+             setting.section, setting.key, address.c_str(), setting.defaultValue);
+    return setting.defaultValue;
+}
+
 std::u16string WithoutTrailingSlash(std::u16string address) {
     while (address.ends_with(u'/')) {
         address.pop_back();
@@ -280,8 +296,10 @@ void ConfigFileManager::Load(const std::u16string& file) {
 
 ConfigFileManager::Values ConfigFileManager::Read(const std::u16string& file) {
     Values values;
+    values.allowHttpFallback = ReadSetting(kAllowHttpFallback, file) == u"1";
     for (size_t i = 0; i < values.servers.size(); ++i) {
-        std::u16string address = ReadSetting(kServerSettings[i], file);
+        std::u16string address = SecretsOverHttpsOnly(
+            kServerSettings[i], ReadSetting(kServerSettings[i], file), values.allowHttpFallback);
         values.servers[i] =
             kServerSettings[i].check == IsServerAddress ? WithoutTrailingSlash(address) : address;
     }
@@ -296,7 +314,6 @@ ConfigFileManager::Values ConfigFileManager::Read(const std::u16string& file) {
     values.accountWebDomain = ReadSetting(kAccountWebDomain, file);
     values.browserConfigPage = ReadSetting(kBrowserConfigPage, file);
     values.caFile = ReadSetting(kCaFile, file);
-    values.allowHttpFallback = ReadSetting(kAllowHttpFallback, file) == u"1";
     return values;
 }
 

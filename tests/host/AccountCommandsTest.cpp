@@ -217,7 +217,8 @@ TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero
         }
         const HostRun logout = Host({"logout"});
         EXPECT_EQ(logout.status, 1) << logout.out;
-        EXPECT_NE(logout.err.find("could not be written"), std::string::npos) << logout.err;
+        EXPECT_NE(logout.err.find((m_appData.Path() / "nimbo").string()), std::string::npos)
+            << "names what cannot be written: " << logout.err;
     }
     EXPECT_NE(Host({"status"}).out.find("event OnLogin_End(1)"), std::string::npos)
         << "the saved account still logs in, as the failed logout said";
@@ -226,7 +227,8 @@ TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero
         UnwritableFolder unwritable(m_appData.Path() / "nimbo");
         const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
         EXPECT_EQ(login.status, 1) << login.out;
-        EXPECT_NE(login.err.find("the account could not be saved"), std::string::npos) << login.err;
+        EXPECT_NE(login.err.find((m_appData.Path() / "nimbo").string()), std::string::npos)
+            << "names what cannot be written: " << login.err;
     }
 }
 

@@ -106,6 +106,26 @@ TEST_F(ConfigFileManagerTest, LoadReplacesEveryValue) {
     EXPECT_EQ(Utf8(config.ServerAddress(Server::DataServer)), "https://data.example");
 }
 
+// An address where a secret travels speaks HTTPS unless falling back to HTTP is allowed.
+TEST_F(ConfigFileManagerTest, APlainAddressForSecretsIsRefusedUnlessFallbackIsAllowed) {
+    const ConfigFileManager defaults(nimbo::Utf8ToWide((m_appData.Path() / "none.ini").string()));
+    CDiagLog::Init(2);
+    const std::string plain =
+        "[Servers]\nAccountServer=http://acct.example\n"
+        "StatisticsServer=http://stats.example\n";
+    const ConfigFileManager refused(WriteConfig(plain));
+    EXPECT_EQ(refused.ServerAddress(Server::AccountServer),
+              defaults.ServerAddress(Server::AccountServer));
+    EXPECT_EQ(Utf8(refused.ServerAddress(Server::StatisticsServer)), "http://stats.example")
+        << "no secret travels there";
+    EXPECT_NE(DiagLogText().find("[Servers]AccountServer的地址“http://acct.example”不是HTTPS"),
+              std::string::npos)
+        << DiagLogText();
+
+    const ConfigFileManager allowed(WriteConfig(plain + "[Network]\nAllowHttpFallback=1\n"));
+    EXPECT_EQ(Utf8(allowed.ServerAddress(Server::AccountServer)), "http://acct.example");
+}
+
 struct MalformedCase {
     const char* name;
     const char* section;
