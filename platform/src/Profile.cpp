@@ -1,6 +1,7 @@
 #include "nimbo/Profile.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,21 @@ Text Argument(const char16_t* text) {
 
 Text Argument(const char* text) {
     return text ? Text(nimbo::AnsiToWide(text)) : std::nullopt;
+}
+
+// A list of zero-terminated strings ending with one more zero, which may be null.
+template <typename Char>
+std::optional<std::vector<std::u16string>> ListArgument(const Char* list) {
+    if (list == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::u16string> strings;
+    for (const Char* at = list; *at != 0;) {
+        const std::basic_string_view<Char> one(at);
+        strings.push_back(*Argument(std::basic_string<Char>(one).c_str()));
+        at += one.size() + 1;
+    }
+    return strings;
 }
 
 template <typename Char>
@@ -190,10 +206,12 @@ UINT GetInt(const Text& appName, const Text& keyName, int32_t defaultValue, cons
     return ParseInt(*value);
 }
 
-BOOL WriteString(const Text& appName, const Text& keyName, const Text& value,
-                 const Text& fileName) {
+// Reads the file, lets edit change it and replaces it whole, all under the write lock; a change
+// that only deletes leaves a missing file missing. FALSE when edit refuses (nothing is written).
+BOOL ChangeFile(const Text& fileName, bool onlyDeletes,
+                const std::function<bool(ProfileDocument&)>& edit) {
     const std::optional<ProfileFile> file = FileOf(fileName);
-    if (!appName || !file) {
+    if (!file) {
         return FALSE;
     }
     std::lock_guard lock(WriteLock());
@@ -202,19 +220,14 @@ BOOL WriteString(const Text& appName, const Text& keyName, const Text& value,
     if (read == ProfileFile::ReadResult::Failed) {
         return FALSE;  // writing now would drop what could not be read
     }
-    const bool deleting = !keyName || !value;
-    if (read == ProfileFile::ReadResult::Missing && deleting) {
+    if (read == ProfileFile::ReadResult::Missing && onlyDeletes) {
         return TRUE;
     }
     if (!file->IsWritable()) {
         return FALSE;
     }
     ProfileDocument document = ProfileDocument::Parse(before);
-    if (!keyName) {
-        document.DeleteSection(*appName);
-    } else if (!value) {
-        document.DeleteKey(*appName, *keyName);
-    } else if (!document.SetValue(*appName, *keyName, *value)) {
+    if (!edit(document)) {
         return FALSE;
     }
     const std::string after = document.Serialize();
@@ -222,6 +235,63 @@ BOOL WriteString(const Text& appName, const Text& keyName, const Text& value,
         return TRUE;
     }
     return file->Replace(after) ? TRUE : FALSE;
+}
+
+BOOL WriteString(const Text& appName, const Text& keyName, const Text& value,
+                 const Text& fileName) {
+    if (!appName) {
+        return FALSE;
+    }
+    return ChangeFile(fileName, !keyName || !value, [&](ProfileDocument& document) {
+        if (!keyName) {
+            document.DeleteSection(*appName);
+            return true;
+        }
+        if (!value) {
+            document.DeleteKey(*appName, *keyName);
+            return true;
+        }
+        return document.SetValue(*appName, *keyName, *value);
+    });
+}
+
+// The "key=value" strings of a list, each split at its first "="; empty when one has none.
+std::optional<std::vector<std::pair<std::u16string, std::u16string>>> SplitEntries(
+    const std::vector<std::u16string>& list) {
+    std::vector<std::pair<std::u16string, std::u16string>> entries;
+    for (const std::u16string& entry : list) {
+        const size_t equals = entry.find(u'=');
+        if (equals == std::u16string::npos) {
+            return std::nullopt;
+        }
+        entries.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return entries;
+}
+
+BOOL WriteSection(const Text& appName, const std::optional<std::vector<std::u16string>>& list,
+                  const Text& fileName) {
+    if (!appName) {
+        return FALSE;
+    }
+    if (!list) {
+        return WriteString(appName, std::nullopt, std::nullopt, fileName);  // deletes the section
+    }
+    const auto entries = SplitEntries(*list);
+    if (!entries) {
+        return FALSE;
+    }
+    return ChangeFile(fileName, false, [&](ProfileDocument& document) {
+        for (const std::u16string& key : document.KeyNames(*appName)) {
+            document.DeleteKey(*appName, key);
+        }
+        for (const auto& [key, value] : *entries) {
+            if (!document.SetValue(*appName, key, value)) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 template <typename Char>
@@ -266,6 +336,14 @@ BOOL WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR value,
 
 BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName) {
     return WriteString(Argument(appName), Argument(keyName), Argument(value), Argument(fileName));
+}
+
+BOOL WritePrivateProfileSectionW(LPCWSTR appName, LPCWSTR string, LPCWSTR fileName) {
+    return WriteSection(Argument(appName), ListArgument(string), Argument(fileName));
+}
+
+BOOL WritePrivateProfileSectionA(LPCSTR appName, LPCSTR string, LPCSTR fileName) {
+    return WriteSection(Argument(appName), ListArgument(string), Argument(fileName));
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR appName, LPWSTR returned, DWORD size, LPCWSTR fileName) {

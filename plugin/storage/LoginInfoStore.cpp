@@ -1,9 +1,12 @@
 #include "storage/LoginInfoStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
@@ -26,6 +29,7 @@ constexpr const char16_t* kNowLogin = u"NowLogin";
 constexpr const char16_t* kGeneral = u"General";
 constexpr DWORD kTextChars = 260;
 constexpr DWORD kSectionNameChars = 32767;
+constexpr DWORD kSectionChars = 32767;
 // A sealed cookie is accepted up to this many bytes.
 constexpr size_t kSealedBytes = 4096;
 // Room for the Base64 text of the largest sealed cookie, so whatever is written reads back.
@@ -89,6 +93,41 @@ std::u16string ZidFromQt(const std::u16string& qt) {
     return end == std::u16string::npos ? std::u16string() : qt.substr(from, end - from);
 }
 
+// The values of one section as the private-profile readers give them: one pair of surrounding
+// quotes dropped, cut to the reader's buffer; integers as decimal digits after an optional sign.
+class SectionValues {
+public:
+    explicit SectionValues(std::vector<std::pair<std::u16string, std::u16string>> entries)
+        : m_entries(std::move(entries)) {}
+
+    std::u16string Text(std::u16string_view key, DWORD bufferChars) const {
+        std::u16string value = Find(key).value_or(std::u16string());
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value.substr(0, bufferChars - 1);
+    }
+
+    int Int(std::u16string_view key, int defaultValue) const {
+        const std::string value = nimbo::WideToUtf8(Find(key).value_or(std::u16string()));
+        return value.empty() ? defaultValue
+                             : static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    }
+
+private:
+    std::optional<std::u16string> Find(std::u16string_view key) const {
+        for (const auto& [name, value] : m_entries) {
+            if (nimbo::CompareNoCase(name, key) == 0) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<std::pair<std::u16string, std::u16string>> m_entries;
+};
+
 // The user's sealed form of the bytes and their terminating zero; false when sealing fails or the
 // result is too large.
 bool Seal(const std::string& bytes, std::string& sealed) {
@@ -142,8 +181,7 @@ int CLoginInfoStore::LoadLoginInfo(LoginInfoRecord& record, bool preferOwnSectio
     if (!LoginIniExists()) {
         return 1;
     }
-    ReadSection(kNowLogin, record);
-    record.isAuto = ReadInt(kNowLogin, u"IsAuto", 1);
+    ReadSection(kNowLogin, record, &record.isAuto);
     if (preferOwnSection && !record.orbZid.empty() && HasSection(record.orbZid)) {
         ReadSection(record.orbZid, record);
     }
@@ -152,9 +190,9 @@ int CLoginInfoStore::LoadLoginInfo(LoginInfoRecord& record, bool preferOwnSectio
 
 int CLoginInfoStore::SaveLoginInfo(const LoginInfoRecord& record, bool alsoOwnSection) const {
     ClearReadOnly();
-    bool written = WriteSection(kNowLogin, record);
-    written = WriteText(kNowLogin, u"IsAuto", Flag(record.isAuto)) && written;
-    written = WriteText(kNowLogin, u"IsLogined", Flag(record.loginStatus == 2)) && written;
+    bool written = WriteSection(
+        kNowLogin, record,
+        {{u"IsAuto", Flag(record.isAuto)}, {u"IsLogined", Flag(record.loginStatus == 2)}});
     if (alsoOwnSection) {
         written = WriteSection(record.orbZid, record) && written;
     }
@@ -289,37 +327,45 @@ bool CLoginInfoStore::ChooseAccountDataFolder(LoginInfoRecord& record, bool crea
     return true;
 }
 
-bool CLoginInfoStore::ReadSection(const std::u16string& section, LoginInfoRecord& record) const {
+bool CLoginInfoStore::ReadSection(const std::u16string& section, LoginInfoRecord& record,
+                                  int* isAuto) const {
     if (section.empty()) {
         return false;
     }
+    // One read of the file, so that a save in between cannot mix two versions of the account.
+    const SectionValues values(ReadEntries(section));
     record.sectionName = section;
-    record.nickName = ReadText(section, u"NickName");
-    record.email = ReadText(section, u"email");
-    const std::u16string nowUser = ReadText(section, u"NowUser");
+    record.nickName = values.Text(u"NickName", kTextChars);
+    record.email = values.Text(u"email", kTextChars);
+    const std::u16string nowUser = values.Text(u"NowUser", kTextChars);
     record.userName = !nowUser.empty()           ? nowUser
                       : !record.nickName.empty() ? record.nickName
                                                  : record.email;
-    record.accountType = ReadInt(section, u"UserType", 1);
-    record.bindType = ReadInt(section, u"BindType", 1);
-    record.uid = ReadText(section, u"Uid");
-    record.orbZid = ReadText(section, u"Zid");
-    record.t = ReadCookie(section, u"T");
-    record.q = ReadCookie(section, u"Q");
-    record.qt = ReadCookie(section, u"QT");
-    record.isSavePass = record.qt.empty() ? 0 : ReadInt(section, u"IsSavePass", 0);
+    record.accountType = values.Int(u"UserType", 1);
+    record.bindType = values.Int(u"BindType", 1);
+    record.uid = values.Text(u"Uid", kTextChars);
+    record.orbZid = values.Text(u"Zid", kTextChars);
+    record.t = ReadCookie(values.Text(u"T", kCookieChars));
+    record.q = ReadCookie(values.Text(u"Q", kCookieChars));
+    record.qt = ReadCookie(values.Text(u"QT", kCookieChars));
+    record.isSavePass = record.qt.empty() ? 0 : values.Int(u"IsSavePass", 0);
     if (!record.qt.empty() && record.orbZid.empty()) {
         record.orbZid = ZidFromQt(record.qt);
     }
-    record.appUserDataPath = ReadText(section, u"AppUserDataPath");
-    record.userHeadPath = ReadText(section, u"UserHeadPath");
-    record.userHeadUrl = ReadText(section, u"UserHeadUrl");
-    record.userMd5 = ReadText(section, u"UserMd5");
+    record.appUserDataPath = values.Text(u"AppUserDataPath", kTextChars);
+    record.userHeadPath = values.Text(u"UserHeadPath", kTextChars);
+    record.userHeadUrl = values.Text(u"UserHeadUrl", kTextChars);
+    record.userMd5 = values.Text(u"UserMd5", kTextChars);
+    if (isAuto != nullptr) {
+        *isAuto = values.Int(u"IsAuto", 1);
+    }
     return true;
 }
 
-bool CLoginInfoStore::WriteSection(const std::u16string& section,
-                                   const LoginInfoRecord& record) const {
+// The account keys, and extra after them, replace their values in the section in one write of
+// the file; keys of the section that the store does not know stay as they are.
+bool CLoginInfoStore::WriteSection(const std::u16string& section, const LoginInfoRecord& record,
+                                   const std::vector<Entry>& extra) const {
     if (section.empty()) {
         return false;
     }
@@ -338,23 +384,65 @@ bool CLoginInfoStore::WriteSection(const std::u16string& section,
         sealedQ.clear();
         sealedT.clear();
     }
-    bool written = true;
-    written = WriteText(section, u"NickName", record.nickName) && written;
-    written = WriteText(section, u"email", record.email) && written;
-    written = WriteText(section, u"NowUser", record.userName) && written;
-    written = WriteText(section, u"UserType", Decimal(record.accountType)) && written;
-    written = WriteText(section, u"BindType", Decimal(record.bindType)) && written;
-    written = WriteText(section, u"Uid", record.uid) && written;
-    written = WriteText(section, u"Zid", record.orbZid) && written;
-    written = WriteText(section, u"IsSavePass", Flag(savePass)) && written;
-    written = WriteText(section, u"QT", sealedQt) && written;
-    written = WriteText(section, u"Q", sealedQ) && written;
-    written = WriteText(section, u"T", sealedT) && written;
-    written = WriteText(section, u"AppUserDataPath", record.appUserDataPath) && written;
-    written = WriteText(section, u"UserHeadPath", record.userHeadPath) && written;
-    written = WriteText(section, u"UserHeadUrl", record.userHeadUrl) && written;
-    written = WriteText(section, u"UserMd5", record.userMd5) && written;
-    return written;
+    std::vector<Entry> entries = {
+        {u"NickName", record.nickName},
+        {u"email", record.email},
+        {u"NowUser", record.userName},
+        {u"UserType", Decimal(record.accountType)},
+        {u"BindType", Decimal(record.bindType)},
+        {u"Uid", record.uid},
+        {u"Zid", record.orbZid},
+        {u"IsSavePass", Flag(savePass)},
+        {u"QT", sealedQt},
+        {u"Q", sealedQ},
+        {u"T", sealedT},
+        {u"AppUserDataPath", record.appUserDataPath},
+        {u"UserHeadPath", record.userHeadPath},
+        {u"UserHeadUrl", record.userHeadUrl},
+        {u"UserMd5", record.userMd5},
+    };
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return ReplaceEntries(section, entries);
+}
+
+bool CLoginInfoStore::ReplaceEntries(const std::u16string& section,
+                                     const std::vector<Entry>& entries) const {
+    EnsureLoginIni();
+    std::vector<Entry> merged = ReadEntries(section);
+    for (const Entry& entry : entries) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const Entry& kept) {
+            return nimbo::CompareNoCase(kept.first, entry.first) == 0;
+        });
+        if (same != merged.end()) {
+            same->second = entry.second;
+        } else {
+            merged.push_back(entry);
+        }
+    }
+    std::u16string list;
+    for (const auto& [key, value] : merged) {
+        list += key + u"=" + value + u'\0';
+    }
+    list += u'\0';
+    return WritePrivateProfileSectionW(section.c_str(), list.c_str(), m_loginIni.c_str()) != FALSE;
+}
+
+std::vector<CLoginInfoStore::Entry> CLoginInfoStore::ReadEntries(
+    const std::u16string& section) const {
+    std::u16string buffer(kSectionChars, u'\0');
+    const DWORD length = GetPrivateProfileSectionW(section.c_str(), buffer.data(), kSectionChars,
+                                                   m_loginIni.c_str());
+    std::vector<Entry> entries;
+    for (size_t at = 0; at < length;) {
+        const size_t end = buffer.find(u'\0', at);
+        const std::u16string entry = buffer.substr(at, end - at);
+        const size_t equals = entry.find(u'=');
+        if (equals != std::u16string::npos) {
+            entries.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+        at = end + 1;
+    }
+    return entries;
 }
 
 std::u16string CLoginInfoStore::ReadText(const std::u16string& section, const char16_t* key) const {
@@ -377,11 +465,7 @@ bool CLoginInfoStore::WriteText(const std::u16string& section, const char16_t* k
            FALSE;
 }
 
-std::u16string CLoginInfoStore::ReadCookie(const std::u16string& section,
-                                           const char16_t* key) const {
-    std::u16string value(kCookieChars, u'\0');
-    value.resize(GetPrivateProfileStringW(section.c_str(), key, u"", value.data(), kCookieChars,
-                                          m_loginIni.c_str()));
+std::u16string CLoginInfoStore::ReadCookie(const std::u16string& value) const {
     std::string decoded;
     if (!CBase64(Base64Alphabet()).Decode(nimbo::WideToAnsi(value), decoded) || decoded.empty()) {
         return std::u16string();

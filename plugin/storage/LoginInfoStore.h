@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/LoginInfoRecord.h"
@@ -76,13 +77,20 @@ public:
     static std::u16string FolderKey(const std::u16string& identifier);
 
 private:
-    bool ReadSection(const std::u16string& section, LoginInfoRecord& record) const;
-    bool WriteSection(const std::u16string& section, const LoginInfoRecord& record) const;
+    // isAuto, when given, gets the section's IsAuto from the same read.
+    bool ReadSection(const std::u16string& section, LoginInfoRecord& record,
+                     int* isAuto = nullptr) const;
+    using Entry = std::pair<std::u16string, std::u16string>;
+    bool WriteSection(const std::u16string& section, const LoginInfoRecord& record,
+                      const std::vector<Entry>& extra = {}) const;
+    bool ReplaceEntries(const std::u16string& section, const std::vector<Entry>& entries) const;
+    std::vector<Entry> ReadEntries(const std::u16string& section) const;
     std::u16string ReadText(const std::u16string& section, const char16_t* key) const;
     int ReadInt(const std::u16string& section, const char16_t* key, int defaultValue) const;
     bool WriteText(const std::u16string& section, const char16_t* key,
                    const std::u16string& value) const;
-    std::u16string ReadCookie(const std::u16string& section, const char16_t* key) const;
+    // The cookie of a stored value: unsealed, or the plain Base64 of older files.
+    std::u16string ReadCookie(const std::u16string& value) const;
     // The Base64 text of the sealed cookie (empty for an empty cookie); false when it cannot be
     // sealed.
     bool SealCookie(const std::u16string& value, std::u16string& text) const;

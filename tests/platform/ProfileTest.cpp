@@ -239,6 +239,40 @@ TEST_F(ProfileTest, WritesChangeOnlyWhatTheyName) {
     }
 }
 
+TEST_F(ProfileTest, AWholeSectionIsReplacedInOneWrite) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        const char16_t* section;
+        std::u16string list;  // zeros between entries; the final zero is added
+        std::string after;
+    } cases[] = {
+        {"keys replaced, comments and other sections kept",
+         "[A]\nold=1\n; note\nkept=2\n[B]\ny=3\n", u"a", u"kept=4\0new=5"s,
+         "[A]\n; note\nkept=4\nnew=5\n[B]\ny=3\n"},
+        {"new section ends the file", "[A]\nx=1\n", u"S", u"k=v"s, "[A]\nx=1\n[S]\nk=v\n"},
+        {"empty list empties the section", "[S]\nx=1\n[A]\n", u"S", u""s, "[S]\n[A]\n"},
+        {"creates the file", std::nullopt, u"S", u"a=1\0b="s, "[S]\na=1\nb=\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_path);
+        if (c.before) {
+            WriteFile(*c.before);
+        }
+        const std::u16string list = c.list + u'\0';
+        EXPECT_TRUE(WritePrivateProfileSectionW(c.section, list.c_str(), m_widePath.c_str()));
+        EXPECT_EQ(ReadFile(), c.after);
+    }
+
+    WriteFile("[S]\nx=1\n");
+    const std::u16string noEquals = u"a=1\0plain\0"s;
+    EXPECT_FALSE(WritePrivateProfileSectionW(u"S", noEquals.c_str(), m_widePath.c_str()));
+    EXPECT_EQ(ReadFile(), "[S]\nx=1\n");
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", nullptr, m_widePath.c_str()));
+    EXPECT_EQ(ReadFile(), "");
+}
+
 TEST_F(ProfileTest, DeletingFromMissingFileCreatesNothing) {
     EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"k", nullptr, m_widePath.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringW(u"A", nullptr, nullptr, m_widePath.c_str()));

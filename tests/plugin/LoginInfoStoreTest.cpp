@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "DataCacheInfo.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 #include "common/Base64.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Profile.h"
@@ -209,6 +212,33 @@ TEST_F(LoginInfoStoreTest, WithoutProtectionTheAccountIsSavedWithoutItsCookiesAn
     expected.q.clear();
     expected.t.clear();
     EXPECT_EQ(Section(account.orbZid), AsReadBack(expected, account.orbZid));
+}
+
+// Each account is written whole: a reader between two saves sees one record or the other.
+TEST_F(LoginInfoStoreTest, AReaderNeverSeesHalfOfASavedAccount) {
+    nimbo::test::Watchdog watchdog(std::chrono::seconds(60), "whole records");
+    LoginInfoRecord first = SavedAccount();
+    LoginInfoRecord second = first;
+    first.nickName = first.email = first.userName = u"first@example.test";
+    second.nickName = second.email = second.userName = u"second@example.test";
+    ASSERT_EQ(m_store.SaveLoginInfo(first, true), 1);
+    std::atomic<bool> saving{true};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (saving.load()) {
+            LoginInfoRecord read;
+            m_store.LoadSectionLoginInfo(first.orbZid, read);
+            if (read.nickName != read.email || read.nickName != read.userName) {
+                ++torn;
+            }
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        m_store.SaveLoginInfo(round % 2 == 0 ? second : first, true);
+    }
+    saving = false;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(LoginInfoStoreTest, SavingWithoutSavePassErasesEarlierCookies) {

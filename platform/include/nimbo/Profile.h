@@ -50,6 +50,15 @@ NIMBO_EXTERN_C NIMBO_API BOOL WritePrivateProfileStringW(LPCWSTR appName, LPCWST
 NIMBO_EXTERN_C NIMBO_API BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName,
                                                          LPCSTR value, LPCSTR fileName);
 
+// Replaces every key of the section with the entries of string, a list of "key=value" strings
+// ending with one more zero, in one write of the file; the section is made at the end of the file
+// when missing, and a null string deletes it. FALSE, with the file unchanged, when an entry has no
+// "=" or for the reasons of WritePrivateProfileString.
+NIMBO_EXTERN_C NIMBO_API BOOL WritePrivateProfileSectionW(LPCWSTR appName, LPCWSTR string,
+                                                          LPCWSTR fileName);
+NIMBO_EXTERN_C NIMBO_API BOOL WritePrivateProfileSectionA(LPCSTR appName, LPCSTR string,
+                                                          LPCSTR fileName);
+
 // The section's entries as "key=value" strings (values trimmed, quotes kept), in the list form and
 // with the truncation of GetPrivateProfileString.
 NIMBO_EXTERN_C NIMBO_API DWORD GetPrivateProfileSectionW(LPCWSTR appName, LPWSTR returned,
