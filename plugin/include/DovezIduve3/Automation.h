@@ -11,6 +11,17 @@
 // SysFreeString; property getters return the value and setters take it. Objects the plug-in hands
 // out through get_ methods and PluginGetApplication carry no added reference; every successful
 // QueryInterface adds one that the caller balances with one Release.
+//
+// Threads: the plug-in lives on the host's user-interface thread, the thread that called
+// Ext_Init and runs the message loop. Every method of IEventsContainer, IApplication,
+// ILoginManager, INetworkManager and IMainWndManager may be called from any thread: a call from
+// another thread is carried to the user-interface thread and waits there for its result (the
+// calling thread keeps serving messages sent to its own windows meanwhile), except
+// IApplication::SetExitingFlag, which takes effect at once on the calling thread. The property
+// objects (ILoginInfo, IFileSyncInfo, IEventParamsInfo) are called directly, one thread at a time.
+// Every event of the listeners' interfaces arrives on the user-interface thread, delivered from
+// its message loop; a listener must not block it. The host's collections and listeners are
+// called on that thread only.
 #pragma once
 
 #include <cstdint>
