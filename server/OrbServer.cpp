@@ -34,6 +34,14 @@ void Send(const Answer& answer, httplib::Response& response) {
     response.set_content(answer.body, answer.contentType.c_str());
 }
 
+// Clients reach a server that listens on every address through loopback; an IPv6 address stands
+// in brackets in a URL.
+std::string ClientHostOf(const std::string& listenAddress) {
+    if (listenAddress == "0.0.0.0" || listenAddress == "::")
+        return "127.0.0.1";
+    return listenAddress.find(':') == std::string::npos ? listenAddress : "[" + listenAddress + "]";
+}
+
 // Port 0 lets the system choose; the result is the bound port or -1.
 int BindPort(httplib::Server& server, const std::string& address, int port) {
     if (port == 0)
@@ -102,13 +110,17 @@ bool OrbServer::Bind(const ServerOptions& options) {
                                                   options.sessionLifetimeSeconds);
     m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.sessionLifetimeSeconds);
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.reportKey);
-    if (!Certificates::Ensure(options.dataFolder, m_files, m_error))
+    if (!options.certFile.empty()) {
+        m_files = CertificateFiles{"", options.certFile, options.keyFile};
+    } else if (!Certificates::Ensure(options.dataFolder, m_files, m_error)) {
         return false;
+    }
     m_http = std::make_unique<httplib::Server>();
     m_https =
         std::make_unique<httplib::SSLServer>(m_files.certFile.c_str(), m_files.keyFile.c_str());
     if (!m_https->is_valid()) {
-        m_error = "cannot load the TLS certificate " + m_files.certFile;
+        m_error = "cannot load the TLS certificate " + m_files.certFile + " with the key " +
+                  m_files.keyFile;
         return false;
     }
     Configure(*m_http);
@@ -121,8 +133,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
                   std::to_string(options.httpsPort) + ")";
         return false;
     }
-    // Clients reach a server that listens on every address through loopback.
-    m_clientHost = options.listenAddress == "0.0.0.0" ? "127.0.0.1" : options.listenAddress;
+    m_clientHost = ClientHostOf(options.listenAddress);
     m_accounts->SetPictureBase("http://" + m_clientHost + ":" + std::to_string(m_httpPort));
     return true;
 }

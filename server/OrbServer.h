@@ -31,6 +31,10 @@ struct ServerOptions {
     std::string listenAddress = "127.0.0.1";
     int httpPort = 8080;
     int httpsPort = 8443;
+    // A certificate (with its chain) and key the operator has; when empty the server makes its
+    // own CA and a certificate for the loopback names in the data folder.
+    std::string certFile;
+    std::string keyFile;
     std::string applicationKey;
     std::string reportKey;
     int64_t sessionLifetimeSeconds = ServerSettings().sessionLifetimeSeconds;
@@ -47,7 +51,8 @@ public:
     OrbServer(const OrbServer&) = delete;
     OrbServer& operator=(const OrbServer&) = delete;
 
-    // Opens the store, makes or loads the certificates, binds both ports; false with Error().
+    // Opens the store, makes or loads the certificates (or takes the operator's), binds both
+    // ports; false with Error().
     bool Bind(const ServerOptions& options);
     void Start();
     void Stop();
@@ -56,6 +61,7 @@ public:
     int HttpsPort() const { return m_httpsPort; }
     // The host name clients use to reach this server.
     const std::string& ClientHost() const { return m_clientHost; }
+    // The TLS files in use; caFile is empty when the operator's certificate is served.
     const CertificateFiles& Files() const { return m_files; }
     const std::string& Error() const { return m_error; }
 

@@ -187,7 +187,11 @@ std::string ServerSettings::Text() const {
 }
 
 bool ServerSettings::Load(const std::string& folder, ServerSettings& settings, std::string& error) {
-    const std::string path = folder + "/" + kFileName;
+    return LoadFile(folder + "/" + kFileName, settings, error);
+}
+
+bool ServerSettings::LoadFile(const std::string& path, ServerSettings& settings,
+                              std::string& error) {
     if (!MakeFileOnce(path, ServerSettings().Text())) {
         error = "cannot write " + path;
         return false;

@@ -33,6 +33,8 @@ struct ServerSettings {
     // the file lacks keeps its default. False, with the reason in error, when the file cannot be
     // read or written or a value does not have its setting's form.
     static bool Load(const std::string& folder, ServerSettings& settings, std::string& error);
+    // The same with the settings file named by its path (the folder's file is folder/kFileName).
+    static bool LoadFile(const std::string& path, ServerSettings& settings, std::string& error);
     // Reads settings from INI text over the defaults; false with the reason in error.
     static bool Parse(const std::string& text, ServerSettings& settings, std::string& error);
     // The INI text of these settings.

@@ -1,7 +1,9 @@
 // orb-server: serves the account system on loopback, or manages its accounts.
 //   orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] [--client-config FILE]
+//              [--cert FILE --key FILE] [--settings FILE]
 //   orb-server adduser --data DIR EMAIL     (password from standard input)
 //   orb-server reports --data DIR           (the kept network-anomaly reports as a JSON array)
+//   orb-server --help                       (this usage on standard output)
 // Exit status: 0 done, 1 failure, 2 bad arguments.
 #include <signal.h>
 
@@ -29,16 +31,29 @@ constexpr int kBadArguments = 2;
 constexpr const char* kUsage =
     "usage: orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] "
     "[--client-config FILE]\n"
+    "                  [--cert FILE --key FILE] [--settings FILE]\n"
     "       orb-server adduser --data DIR EMAIL   (password from standard input)\n"
-    "       orb-server reports --data DIR         (the kept reports as a JSON array)\n";
+    "       orb-server reports --data DIR         (the kept reports as a JSON array)\n"
+    "       orb-server --help\n"
+    "serving options:\n"
+    "  --listen ADDR         the address to listen on (127.0.0.1; 0.0.0.0 or :: for every one)\n"
+    "  --http-port N         the HTTP port (8080; 0 picks a free one)\n"
+    "  --https-port N        the HTTPS port (8443; 0 picks a free one)\n"
+    "  --client-config FILE  write the nimbo-config.ini that points a plug-in at this server\n"
+    "  --cert FILE --key FILE  serve this certificate (PEM, with its chain) and key instead of\n"
+    "                        a certificate for the loopback names from a CA of the server's own\n"
+    "  --settings FILE       the settings file (DIR/orb-server.ini); written with the defaults\n"
+    "                        when missing\n";
 
 enum class Command { Serve, AddUser, Reports };
 
 struct Arguments {
     orb::ServerOptions server;
     std::string clientConfig;
+    std::string settingsFile;
     Command command = Command::Serve;
     std::string email;
+    bool help = false;
 };
 
 int BadArguments(const std::string& why) {
@@ -66,8 +81,12 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            return std::nullopt;
+        }
         if (arg == "--data" || arg == "--listen" || arg == "--http-port" || arg == "--https-port" ||
-            arg == "--client-config") {
+            arg == "--client-config" || arg == "--cert" || arg == "--key" || arg == "--settings") {
             if (!hasValue)
                 return arg + " needs a value";
             const std::string& value = args[++i];
@@ -79,6 +98,12 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                 out.server.listenAddress = value;
             } else if (arg == "--client-config") {
                 out.clientConfig = value;
+            } else if (arg == "--cert") {
+                out.server.certFile = value;
+            } else if (arg == "--key") {
+                out.server.keyFile = value;
+            } else if (arg == "--settings") {
+                out.settingsFile = value;
             } else {
                 const std::optional<int> port = ParsePort(value);
                 if (!port)
@@ -94,6 +119,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
     }
     if (out.server.dataFolder.empty())
         return "--data DIR is required";
+    if (out.server.certFile.empty() != out.server.keyFile.empty())
+        return "--cert and --key go together";
     if (out.command == Command::AddUser && out.email.empty())
         return "adduser needs an EMAIL";
     if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email))
@@ -181,7 +208,10 @@ int Serve(const Arguments& args) {
 
     orb::ServerSettings settings;
     std::string error;
-    if (!orb::ServerSettings::Load(args.server.dataFolder, settings, error)) {
+    const std::string settingsFile =
+        args.settingsFile.empty() ? args.server.dataFolder + "/" + orb::ServerSettings::kFileName
+                                  : args.settingsFile;
+    if (!orb::ServerSettings::LoadFile(settingsFile, settings, error)) {
         std::cerr << "orb-server: " << error << "\n";
         return kFailure;
     }
@@ -195,7 +225,10 @@ int Serve(const Arguments& args) {
         return kFailure;
     }
     if (!args.clientConfig.empty()) {
-        const std::string caFile = std::filesystem::absolute(server.Files().caFile).string();
+        // The operator's certificate is checked against the client's usual store of authorities.
+        const std::string& served = server.Files().caFile;
+        const std::string caFile =
+            served.empty() ? std::string() : std::filesystem::absolute(served).string();
         const orb::ClientEndpoints endpoints{server.ClientHost(), server.HttpPort(),
                                              server.HttpsPort(), caFile};
         if (!orb::ClientConfig::Write(args.clientConfig, endpoints, settings)) {
@@ -224,6 +257,10 @@ int main(int argc, char** argv) {
     Arguments parsed;
     if (const std::optional<std::string> error = Parse(args, parsed))
         return BadArguments(*error);
+    if (parsed.help) {
+        std::cout << kUsage;
+        return 0;
+    }
     switch (parsed.command) {
         case Command::AddUser:
             return AddUser(parsed);

@@ -1,5 +1,6 @@
 // orb-server as a program: its command lines, the client configuration it writes, its TLS
-// identity and kept-alive connections.
+// identity (its own or the operator's), the addresses it listens on, its settings file and
+// kept-alive connections.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
+#include "ServerSettings.h"
 #include "TempDir.h"
+#include "TestCertificates.h"
 #include "Watchdog.h"
 #include "nimbo/Strings.h"
 
@@ -275,6 +278,138 @@ TEST(OrbServerIdentity, ReportsAPortInUse) {
                           std::to_string(first.HttpPort()), "--https-port", "0"});
     EXPECT_EQ(second.exitStatus, 1);
     EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
+}
+
+std::string NetTest(const char* scheme, const std::string& host, int port) {
+    return std::string(scheme) + "://" + host + ":" + std::to_string(port) + "/nettest.txt";
+}
+
+// One request on a connection of its own, closed at once: a kept-alive one would hold up the
+// server's stop.
+Fetched FetchOnce(const std::string& url, const std::string& caFile) {
+    CurlHandle curl(curl_easy_init());
+    return Fetch(curl.get(), url, caFile);
+}
+
+// A certificate authority of an operator, made for the test.
+class OperatorCertificateTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_authority.Valid()); }
+
+    nimbo::test::Watchdog m_wd{std::chrono::seconds(60), "operator certificate"};
+    nimbo::test::TempDir m_dir;
+    nimbo::test::TestAuthority m_authority{m_dir.Path(), "operator"};
+    std::filesystem::path m_data = m_dir.Path() / "data";
+};
+
+TEST_F(OperatorCertificateTest, IsServedInsteadOfTheServersOwn) {
+    const nimbo::test::LoopbackTls tls = m_authority.Issue("orb", "DNS:localhost");
+    const std::string configFile = (m_dir.Path() / "nimbo-config.ini").string();
+    ServerProcess server(m_data.string(), {"--cert", tls.certFile, "--key", tls.keyFile,
+                                           "--client-config", configFile});
+    ASSERT_TRUE(server.Running());
+    const Fetched fetched =
+        FetchOnce(NetTest("https", "localhost", server.HttpsPort()), m_authority.CaFile());
+    EXPECT_EQ(fetched.code, CURLE_OK) << curl_easy_strerror(fetched.code);
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(server.Stop(), 0);
+
+    for (const char* own : {"ca.pem", "server.pem", "server-key.pem"})
+        EXPECT_FALSE(std::filesystem::exists(m_data / own)) << own;
+    // Clients check the operator's certificate against their usual authorities.
+    EXPECT_EQ(ConfigFileManager(nimbo::Utf8ToWide(configFile)).CaFile(), u"");
+}
+
+TEST_F(OperatorCertificateTest, IsRefusedWithoutItsKey) {
+    const nimbo::test::LoopbackTls one = m_authority.Issue("one", "IP:127.0.0.1");
+    const nimbo::test::LoopbackTls two = m_authority.Issue("two", "IP:127.0.0.1");
+    const std::string missing = (m_dir.Path() / "missing.pem").string();
+    struct Case {
+        std::vector<std::string> options;
+        int exitStatus;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--cert", one.certFile}, 2, "--cert and --key go together"},
+        {{"--key", one.keyFile}, 2, "--cert and --key go together"},
+        {{"--cert", one.certFile, "--key", two.keyFile}, 1, "cannot load the TLS certificate"},
+        {{"--cert", missing, "--key", one.keyFile}, 1, "cannot load the TLS certificate"},
+        {{"--cert", one.certFile, "--key", missing}, 1, "cannot load the TLS certificate"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", m_data.string(), "--http-port",
+                                         "0",      "--https-port",  "0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const orb::test::CommandResult result = RunServerCommand(args);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << ::testing::PrintToString(c.options);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+TEST(OrbServerListen, EveryAddressPointsLocalClientsAtLoopback) {
+    nimbo::test::Watchdog wd(60s, "listen addresses");
+    nimbo::test::TempDir dir;
+    std::vector<std::string> addresses = {"0.0.0.0"};
+    if (std::filesystem::exists("/proc/net/if_inet6"))
+        addresses.push_back("::");
+    for (const std::string& address : addresses) {
+        const std::string configFile = (dir.Path() / "nimbo-config.ini").string();
+        ServerProcess server((dir.Path() / "data").string(),
+                             {"--listen", address, "--client-config", configFile});
+        ASSERT_TRUE(server.Running()) << address;
+        const ConfigFileManager written(nimbo::Utf8ToWide(configFile));
+        const std::string base = "https://127.0.0.1:" + std::to_string(server.HttpsPort());
+        EXPECT_EQ(nimbo::WideToUtf8(written.ServerAddress(ConfigFileManager::Server::DataServer)),
+                  base)
+            << address;
+        const Fetched fetched =
+            FetchOnce(base + "/nettest.txt", nimbo::WideToUtf8(written.CaFile()));
+        EXPECT_EQ(fetched.code, CURLE_OK) << address << ": " << curl_easy_strerror(fetched.code);
+        EXPECT_EQ(FetchOnce(NetTest("http", "127.0.0.1", server.HttpPort()), "").status, 200)
+            << address;
+        EXPECT_EQ(server.Stop(), 0) << address;
+    }
+}
+
+TEST(OrbServerSettingsFile, IsReadWhereTheOptionNamesIt) {
+    nimbo::test::Watchdog wd(60s, "settings file");
+    nimbo::test::TempDir dir;
+    const std::filesystem::path data = dir.Path() / "data";
+    const std::filesystem::path settings = dir.Path() / "etc" / "orb-server.ini";
+    std::filesystem::create_directories(settings.parent_path());
+    // Comments alone keep every default; a key set here reaches the client configuration.
+    nimbo::test::WriteFileBytes(settings,
+                                "; the operator's settings\n[Keys]\nApplicationKey=abcdefabcd\n");
+    const std::string configFile = (dir.Path() / "nimbo-config.ini").string();
+    {
+        ServerProcess server(data.string(),
+                             {"--settings", settings.string(), "--client-config", configFile});
+        ASSERT_TRUE(server.Running());
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    EXPECT_EQ(ConfigFileManager(nimbo::Utf8ToWide(configFile))
+                  .Key(ConfigFileManager::SharedKey::ApplicationKey),
+              "abcdefabcd");
+    EXPECT_FALSE(std::filesystem::exists(data / orb::ServerSettings::kFileName));
+
+    nimbo::test::WriteFileBytes(settings, "[Sessions]\nLifetimeSeconds=0\n");
+    const orb::test::CommandResult refused =
+        RunServerCommand({"--data", data.string(), "--settings", settings.string(), "--http-port",
+                          "0", "--https-port", "0"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find(settings.string()), std::string::npos) << refused.err;
+}
+
+TEST(OrbServerCommandLine, PrintsItsUsageOnRequest) {
+    nimbo::test::Watchdog wd(20s, "help");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--data", "/nonexistent", "--help"}}) {
+        const orb::test::CommandResult result = RunServerCommand(args);
+        EXPECT_EQ(result.exitStatus, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out.rfind("usage: orb-server", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("--cert FILE --key FILE"), std::string::npos);
+        EXPECT_EQ(result.err, "");
+    }
 }
 
 }  // namespace
