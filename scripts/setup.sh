@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config dpkg-dev file
   zlib1g-dev libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev libssl-dev
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei libx11-dev
   libsqlite3-dev libcpp-httplib-dev
