@@ -13,8 +13,7 @@
 #   lib/systemd/system/orb-server.service, <sysconfdir>/orb-server/
 include(GNUInstallDirs)
 
-set(NIMBO_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}/nimbo" CACHE STRING
-    "folder of the plug-in, its host and sibling modules, relative to the prefix")
+set(NIMBO_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}/nimbo")
 set(NIMBO_INSTALL_SERVER_LIBDIR "${CMAKE_INSTALL_LIBDIR}/orb-server")
 # A Debian system keeps its settings in /etc, not /usr/etc.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
@@ -100,7 +99,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME doveziduve3)
 set(CPACK_PACKAGE_VERSION ${NIMBO_PLUGIN_VERSION})
 set(CPACK_PACKAGE_CONTACT "DovezIduve3 developers <doveziduve3@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "account plug-in for a web browser")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES OFF)
