@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "PasswordHash.h"
+#include "QtCookie.h"
 #include "ServerLog.h"
 #include "ServerText.h"
 #include "SessionCookies.h"
@@ -23,20 +24,6 @@ std::string Base64(const std::string& bytes) {
                                        static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(length));
     return out;
-}
-
-// The text after "name=" up to the line end, in the cookie text "Q=...\r\nT=...".
-std::string CookieOf(const std::string& qt, const std::string& name) {
-    size_t start = 0;
-    while (start < qt.size()) {
-        size_t end = qt.find("\r\n", start);
-        if (end == std::string::npos)
-            end = qt.size();
-        if (qt.compare(start, name.size() + 1, name + "=") == 0)
-            return qt.substr(start + name.size() + 1, end - start - name.size() - 1);
-        start = end + 2;
-    }
-    return {};
 }
 
 bool StampIsFresh(const std::string& stamp) {
@@ -100,7 +87,7 @@ Answer DataService::AccountKey(const SignedQuery& form) {
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
         const std::optional<int64_t> zid = SessionCookies::FindAccount(
-            m_db, CookieOf(qt, "Q"), CookieOf(qt, "T"), m_sessionLifetimeSeconds);
+            m_db, QtCookieValue(qt, "Q"), QtCookieValue(qt, "T"), m_sessionLifetimeSeconds);
         const std::string newKey = NewKey();
         if (zid && !newKey.empty())
             key = m_db.AccountKey(*zid, newKey);

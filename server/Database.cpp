@@ -37,6 +37,17 @@ CREATE TABLE IF NOT EXISTS captchas (
     code TEXT NOT NULL,
     created INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS sync_versions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    zid INTEGER NOT NULL REFERENCES accounts(zid) ON DELETE CASCADE,
+    category INTEGER NOT NULL,
+    received INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    md5 TEXT NOT NULL,
+    param TEXT NOT NULL,
+    data BLOB NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sync_versions_by_category ON sync_versions (zid, category, id);
 CREATE TABLE IF NOT EXISTS reports (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     received INTEGER NOT NULL,
@@ -58,6 +69,17 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
     return data ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
+// id, received, size, md5 and param in the first five columns.
+SyncVersion VersionRow(sqlite3_stmt* statement) {
+    SyncVersion version;
+    version.id = sqlite3_column_int64(statement, 0);
+    version.received = sqlite3_column_int64(statement, 1);
+    version.size = sqlite3_column_int64(statement, 2);
+    version.md5 = ColumnBytes(statement, 3);
+    version.param = ColumnBytes(statement, 4);
+    return version;
 }
 
 bool CreatePrivateFile(const std::string& path) {
@@ -274,6 +296,70 @@ bool Database::AddSession(const std::string& q, const std::string& t, int64_t zi
         return true;
     RecordError("cannot open the session");
     return false;
+}
+
+bool Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep) {
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    StatementHandle insert = Prepare(
+        "INSERT INTO sync_versions (zid, category, received, size, md5, param, data) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    StatementHandle prune = Prepare(
+        "DELETE FROM sync_versions WHERE zid = ?1 AND category = ?2 AND id NOT IN "
+        "(SELECT id FROM sync_versions WHERE zid = ?1 AND category = ?2 ORDER BY id DESC "
+        "LIMIT ?3)");
+    bool done = insert && prune;
+    if (done) {
+        sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(zid));
+        sqlite3_bind_int(insert.get(), 2, category);
+        sqlite3_bind_int64(insert.get(), 3, static_cast<sqlite3_int64>(version.received));
+        sqlite3_bind_int64(insert.get(), 4, static_cast<sqlite3_int64>(version.size));
+        BindText(insert.get(), 5, version.md5);
+        BindText(insert.get(), 6, version.param);
+        BindBlob(insert.get(), 7, version.data);
+        sqlite3_bind_int64(prune.get(), 1, static_cast<sqlite3_int64>(zid));
+        sqlite3_bind_int(prune.get(), 2, category);
+        sqlite3_bind_int(prune.get(), 3, keep);
+        done =
+            sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_step(prune.get()) == SQLITE_DONE;
+    }
+    if (!done) {
+        RecordError("cannot keep the upload");
+        Execute("ROLLBACK");
+        return false;
+    }
+    return Execute("COMMIT");
+}
+
+std::optional<SyncVersion> Database::LatestSyncVersion(int64_t zid, int category, bool withData) {
+    StatementHandle select =
+        Prepare(withData ? "SELECT id, received, size, md5, param, data FROM sync_versions "
+                           "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC LIMIT 1"
+                         : "SELECT id, received, size, md5, param, '' FROM sync_versions "
+                           "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC LIMIT 1");
+    if (!select)
+        return std::nullopt;
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
+    sqlite3_bind_int(select.get(), 2, category);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    SyncVersion version = VersionRow(select.get());
+    version.data = ColumnBytes(select.get(), 5);
+    return version;
+}
+
+std::vector<SyncVersion> Database::SyncVersions(int64_t zid, int category) {
+    std::vector<SyncVersion> versions;
+    StatementHandle select = Prepare(
+        "SELECT id, received, size, md5, param FROM sync_versions "
+        "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC");
+    if (!select)
+        return versions;
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
+    sqlite3_bind_int(select.get(), 2, category);
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        versions.push_back(VersionRow(select.get()));
+    return versions;
 }
 
 }  // namespace orb

@@ -1,7 +1,7 @@
 // The server's SQLite store: accounts (with slow salted password hashes only), sessions (Q and T
-// cookies), picture-code tokens and network-anomaly reports. Every statement is prepared and
-// bound; no SQL text is built from input. One connection per object; use it from one thread at a
-// time (the serving code holds a lock around it).
+// cookies), picture-code tokens, network-anomaly reports and the kept backup uploads. Every
+// statement is prepared and bound; no SQL text is built from input. One connection per object; use
+// it from one thread at a time (the serving code holds a lock around it).
 #pragma once
 
 #include <sqlite3.h>
@@ -24,6 +24,17 @@ struct StatementFinalizer {
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// One kept upload of a backup category: the packed bytes as the client sent them, when they
+// arrived, their size and MD5, and the parameter the client sent with them.
+struct SyncVersion {
+    int64_t id = 0;
+    int64_t received = 0;
+    int64_t size = 0;
+    std::string md5;
+    std::string param;
+    std::string data;  // empty in listings
+};
 
 struct Account {
     int64_t zid = 0;
@@ -64,6 +75,15 @@ public:
     bool DropExpiredSessions(int64_t lifetimeSeconds);
     // The account's key for string encryption: the stored one, else newKey, stored now.
     std::optional<std::string> AccountKey(int64_t zid, const std::string& newKey);
+
+    // Keeps version as the newest of (zid, category) and forgets all but the newest keep versions,
+    // in one transaction: either the whole version is kept or nothing changes.
+    bool AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep);
+    // The newest version, with its data when withData; nullopt when there is none (or on
+    // failure).
+    std::optional<SyncVersion> LatestSyncVersion(int64_t zid, int category, bool withData);
+    // The kept versions, newest first, without their data.
+    std::vector<SyncVersion> SyncVersions(int64_t zid, int category);
 
 private:
     bool Execute(const char* sql);

@@ -49,6 +49,31 @@ int BindPort(httplib::Server& server, const std::string& address, int port) {
     return server.bind_to_port(address, port) ? port : -1;
 }
 
+SyncRequest SyncRequestOf(const httplib::Request& request) {
+    SyncRequest sync;
+    sync.rawQuery = RawQuery(request);
+    sync.qt = request.get_file_value("t").content;
+    sync.lastServerMd5 = request.get_file_value("last_server_md5").content;
+    sync.localMd5 = request.get_file_value("local_md5").content;
+    sync.hasData = request.has_file("data");
+    sync.data = request.get_file_value("data").content;
+    return sync;
+}
+
+// Sends answer with its body cut in the middle and the connection closed: the client sees fewer
+// bytes than the announced length.
+void SendTruncated(const Answer& answer, httplib::Response& response) {
+    for (const auto& [name, value] : answer.headers)
+        response.headers.emplace(name, value);
+    const auto body = std::make_shared<std::string>(answer.body);
+    response.set_content_provider(body->size(), answer.contentType.c_str(),
+                                  [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset == 0)
+                                          sink.write(body->data(), body->size() / 2);
+                                      return offset == 0;
+                                  });
+}
+
 }  // namespace
 
 OrbServer::OrbServer() = default;
@@ -92,10 +117,36 @@ void OrbServer::Configure(httplib::Server& server) {
                     Send(m_accounts->CheckPwc(RawQuery(request), request.body), response);
                 });
     server.Post("/intf.php", intf);
+    ConfigureSync(server);
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +
                 " from " + request.remote_addr);
     });
+}
+
+void OrbServer::ConfigureSync(httplib::Server& server) {
+    server.Post("/download.php",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    if (m_syncFault == "503") {
+                        response.status = 503;
+                        return;
+                    }
+                    Answer answer = m_sync->Download(SyncRequestOf(request));
+                    if (m_syncFault == "corrupt" && !answer.body.empty())
+                        answer.body.back() = static_cast<char>(answer.body.back() ^ 0x5a);
+                    if (m_syncFault == "truncate")
+                        SendTruncated(answer, response);
+                    else
+                        Send(answer, response);
+                });
+    server.Post("/upload.php",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    if (m_syncFault == "503") {
+                        response.status = 503;
+                        return;
+                    }
+                    Send(m_sync->Upload(SyncRequestOf(request)), response);
+                });
 }
 
 bool OrbServer::Bind(const ServerOptions& options) {
@@ -110,6 +161,9 @@ bool OrbServer::Bind(const ServerOptions& options) {
                                                   options.sessionLifetimeSeconds);
     m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.sessionLifetimeSeconds);
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.reportKey);
+    m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.sessionLifetimeSeconds,
+                                           options.syncVtOffset);
+    m_syncFault = options.syncFault;
     if (!options.certFile.empty()) {
         m_files = CertificateFiles{"", options.certFile, options.keyFile};
     } else if (!Certificates::Ensure(options.dataFolder, m_files, m_error)) {

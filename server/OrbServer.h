@@ -18,6 +18,7 @@
 #include "Database.h"
 #include "ReportService.h"
 #include "ServerSettings.h"
+#include "SyncService.h"
 
 namespace httplib {
 class Server;
@@ -38,6 +39,11 @@ struct ServerOptions {
     std::string applicationKey;
     std::string reportKey;
     int64_t sessionLifetimeSeconds = ServerSettings().sessionLifetimeSeconds;
+    int syncVtOffset = ServerSettings().syncVtOffset;
+    // A fault staged in every sync answer, for tests of the clients: none, "503" (the answer is
+    // status 503), "truncate" (a download's connection closes in the middle of the content) or
+    // "corrupt" (a download's content has one byte changed after its MD5 was taken).
+    std::string syncFault;
 };
 
 class OrbServer {
@@ -67,6 +73,7 @@ public:
 
 private:
     void Configure(httplib::Server& server);
+    void ConfigureSync(httplib::Server& server);
 
     std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<httplib::SSLServer> m_https;
@@ -79,6 +86,8 @@ private:
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<DataService> m_data;
     std::unique_ptr<ReportService> m_reports;
+    std::unique_ptr<SyncService> m_sync;
+    std::string m_syncFault;
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;

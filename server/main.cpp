@@ -1,6 +1,8 @@
 // orb-server: serves the account system on loopback, or manages its accounts.
 //   orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] [--client-config FILE]
 //              [--cert FILE --key FILE] [--settings FILE]
+//              [--sync-fault 503|truncate|corrupt]   (a fault staged in every sync answer, for
+//              tests)
 //   orb-server adduser --data DIR EMAIL     (password from standard input)
 //   orb-server reports --data DIR           (the kept network-anomaly reports as a JSON array)
 //   orb-server --help                       (this usage on standard output)
@@ -32,6 +34,7 @@ constexpr const char* kUsage =
     "usage: orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] "
     "[--client-config FILE]\n"
     "                  [--cert FILE --key FILE] [--settings FILE]\n"
+    "                  [--sync-fault 503|truncate|corrupt]\n"
     "       orb-server adduser --data DIR EMAIL   (password from standard input)\n"
     "       orb-server reports --data DIR         (the kept reports as a JSON array)\n"
     "       orb-server --help\n"
@@ -43,7 +46,9 @@ constexpr const char* kUsage =
     "  --cert FILE --key FILE  serve this certificate (PEM, with its chain) and key instead of\n"
     "                        a certificate for the loopback names from a CA of the server's own\n"
     "  --settings FILE       the settings file (DIR/orb-server.ini); written with the defaults\n"
-    "                        when missing\n";
+    "                        when missing\n"
+    "  --sync-fault FAULT    stage a fault in every sync answer, for tests: 503, truncate or\n"
+    "                        corrupt\n";
 
 enum class Command { Serve, AddUser, Reports };
 
@@ -86,7 +91,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
             return std::nullopt;
         }
         if (arg == "--data" || arg == "--listen" || arg == "--http-port" || arg == "--https-port" ||
-            arg == "--client-config" || arg == "--cert" || arg == "--key" || arg == "--settings") {
+            arg == "--client-config" || arg == "--cert" || arg == "--key" || arg == "--settings" ||
+            arg == "--sync-fault") {
             if (!hasValue)
                 return arg + " needs a value";
             const std::string& value = args[++i];
@@ -104,6 +110,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                 out.server.keyFile = value;
             } else if (arg == "--settings") {
                 out.settingsFile = value;
+            } else if (arg == "--sync-fault") {
+                if (value != "503" && value != "truncate" && value != "corrupt")
+                    return "bad sync fault \"" + value + "\" (503, truncate or corrupt)";
+                out.server.syncFault = value;
             } else {
                 const std::optional<int> port = ParsePort(value);
                 if (!port)
@@ -219,6 +229,7 @@ int Serve(const Arguments& args) {
     options.applicationKey = settings.applicationKey;
     options.reportKey = settings.reportKey;
     options.sessionLifetimeSeconds = settings.sessionLifetimeSeconds;
+    options.syncVtOffset = settings.syncVtOffset;
     orb::OrbServer server;
     if (!server.Bind(options)) {
         std::cerr << "orb-server: " << server.Error() << "\n";
