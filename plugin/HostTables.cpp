@@ -31,6 +31,11 @@ int32_t CHostTables::Refresh() const {
     return fn != nullptr ? fn() : 0;
 }
 
+int32_t CHostTables::SyncValues(const char16_t* profile, const char16_t* path) const {
+    auto fn = Entry<HostApp::SyncValuesFn>(m_app, HostApp::kSyncValues);
+    return fn != nullptr ? fn(profile, path) : 0;
+}
+
 intptr_t CHostTables::CurrentFrame() const {
     auto fn = Entry<HostApp::CurrentFrameFn>(m_app, HostApp::kCurrentFrame);
     return fn != nullptr ? fn() : 0;

@@ -15,6 +15,8 @@ public:
 
     int32_t Refresh() const;
     intptr_t CurrentFrame() const;
+    // Entry 288: the host writes the settings of profile to path; non-zero when it did.
+    int32_t SyncValues(const char16_t* profile, const char16_t* path) const;
     int32_t OpenUrl(intptr_t frame, const char16_t* url, int32_t mode) const;
     intptr_t FrameWindow(intptr_t frame) const;
     int32_t AccountButtonRect(intptr_t frame, int32_t rect[4]) const;

@@ -8,6 +8,7 @@
 #include "ConfigFileManager.h"
 #include "EventParamsInfo.h"
 #include "EventRoutes.h"
+#include "FileSyncInfo.h"
 #include "LoginInfo.h"
 #include "Plugin.h"
 #include "PluginApplication.h"
@@ -198,13 +199,17 @@ std::u16string EscapeAddress(const std::u16string& address) {
 }  // namespace
 
 CLoginManager::CLoginManager(CPluginApplication* app)
-    : CEventsContainer(kLoginManagerTable, app), m_adapter(this) {}
+    : CEventsContainer(kLoginManagerTable, app),
+      m_adapter(this),
+      m_syncEnvironment(app),
+      m_syncConfig(m_syncEnvironment, app->GetDataCache()) {}
 
 int CLoginManager::Init() {
     App()->GetBackgroundManager().SetNotificationReceiver(this);
     m_logoutCodes.SetWaitLimit(std::chrono::milliseconds(
         ConfigFileManager::Instance().TimeoutMs(ConfigFileManager::Timeout::LogoutWait)));
     m_adapter.Init();
+    App()->GetMainWndManager().SetCommandExecutor(&m_syncConfig);
     LoginByAutoImpl(0, 0, nullptr);
     return 1;
 }
@@ -221,6 +226,7 @@ void CLoginManager::Exit() {
     }
     m_logoutCodes.Clear();
     m_adapter.Exit();
+    App()->GetMainWndManager().SetCommandExecutor(nullptr);
 }
 
 void CLoginManager::CheckPendingLogout() {
@@ -521,18 +527,34 @@ void CLoginManager::DeleteWebCookie(const std::u16string& name) const {
     }
 }
 
-// The file sync information store does not exist yet: nothing is found or kept.
-int32_t CLoginManager::LoadFileSyncInfoImpl(int32_t, IFileSyncInfo*) {
+// The bookkeeping belongs to the current account; without one (logged out or logging in) nothing
+// is read or kept.
+int32_t CLoginManager::LoadFileSyncInfoImpl(int32_t fileType, IFileSyncInfo* info) {
+    if (info == nullptr || !App()->GetDataCache().IsLoginedEx()) {
+        return 0;
+    }
+    CFileSyncInfo::WriteTo(CurrentFileSyncStore().Load(fileType), *info);
+    return 1;
+}
+int32_t CLoginManager::SaveFileSyncInfoImpl(int32_t fileType, IFileSyncInfo* info) {
+    if (info == nullptr || !App()->GetDataCache().IsLoginedEx()) {
+        return 0;
+    }
+    return CurrentFileSyncStore().Save(fileType, CFileSyncInfo::ReadFrom(*info)) ? 1 : 0;
+}
+int32_t CLoginManager::ValidFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath) {
+    return filePath != nullptr ? CurrentFileSyncStore().ValidByLocalMd5(fileType, filePath) : 0;
+}
+int32_t CLoginManager::UpdateFileSyncInfoByLocalMd5Impl(int32_t fileType,
+                                                        const char16_t* filePath) {
+    if (filePath != nullptr) {
+        CurrentFileSyncStore().UpdateByLocalMd5(fileType, filePath);
+    }
     return 0;
 }
-int32_t CLoginManager::SaveFileSyncInfoImpl(int32_t, IFileSyncInfo*) {
-    return 0;
-}
-int32_t CLoginManager::ValidFileSyncInfoByLocalMd5Impl(int32_t, const char16_t*) {
-    return 0;
-}
-int32_t CLoginManager::UpdateFileSyncInfoByLocalMd5Impl(int32_t, const char16_t*) {
-    return 0;
+
+CFileSyncStore CLoginManager::CurrentFileSyncStore() const {
+    return CFileSyncStore(App()->GetDataCache().GetAppUserDataPath());
 }
 
 int32_t CLoginManager::AllocLogoutCodeImpl() {
@@ -754,8 +776,13 @@ void CLoginManager::ForwardToApi(const std::u16string& text) {
     RequestHeadPictureDownload(text);
 }
 
-// The sync configuration's login-dependent part does not exist yet.
-void CLoginManager::RefreshSyncState(bool) {}
+// A network test that got through (and any login result) ends the sync configuration's wait for
+// the network.
+void CLoginManager::RefreshSyncState(bool hasData) {
+    if (hasData) {
+        m_syncConfig.OnNetworkTestResult(1);
+    }
+}
 
 bool CLoginManager::TakeCancelledLogin(void* loginTaskRecord) {
     const auto found = m_runningLogins.find(static_cast<const LoginTaskRecord*>(loginTaskRecord));
@@ -919,7 +946,7 @@ void CLoginManager::LoginEnd(LoginResultInfo info) {
         StoreAsLoggedOut(info, false, false);
         RaiseEvent(kRequestLoginManual, Event::OnLogin_End, 0);
     }
-    RefreshSyncState(true);
+    m_syncConfig.Refresh();
 }
 
 // Asked when the server no longer takes the saved password (1), or the account's password
@@ -1009,6 +1036,7 @@ void CLoginManager::FinishLogout() {
     }
     m_forgetCookiesOnLogout = false;
     RaiseEvent(kRequestLogout, Event::OnLogout_End, 1);
+    m_syncConfig.Refresh();
     if (std::optional<PendingLogin> pending = std::exchange(m_pendingLogin, std::nullopt)) {
         if (pending->cancelled) {
             RaiseEvent(kRequestCancel, Event::OnCancelLogining, 0);

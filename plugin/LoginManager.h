@@ -18,6 +18,9 @@
 #include "EventsContainer.h"
 #include "LogoutCodes.h"
 #include "OrbLoginAdapter.h"
+#include "SyncConfig.h"
+#include "SyncEnvironment.h"
+#include "storage/FileSyncStore.h"
 #include "storage/LoginResultInfo.h"
 
 class CPluginApplication;
@@ -165,6 +168,7 @@ public:
     void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
     CLogoutCodes& GetLogoutCodes() { return m_logoutCodes; }
     COrbLoginAdapter& GetAdapter() { return m_adapter; }
+    CSyncConfig& GetSyncConfig() { return m_syncConfig; }
 
     // The further cookie a web sign-in deletes on both sites: the mark the account web site sets
     // when the user logged out there.
@@ -185,6 +189,8 @@ private:
 
     void DispatchMethod(const PluginCall& call) override;
     int LoginStatus() const;
+    // The backup bookkeeping of the current account's data folder.
+    CFileSyncStore CurrentFileSyncStore() const;
 
     // INotificationReceiver
     void OnLoginNotification(int type, intptr_t data) override;
@@ -230,6 +236,8 @@ private:
     int RaiseEvent(int request, int event, intptr_t value);
 
     COrbLoginAdapter m_adapter;
+    CSyncEnvironment m_syncEnvironment;
+    CSyncConfig m_syncConfig;
     CLogoutCodes m_logoutCodes;
     IDialogs* m_dialogs = nullptr;
     // Ready when the session of the last forgetting logout has been ended on the server.

@@ -3,7 +3,9 @@
 #include "EventParamsInfo.h"
 #include "EventRoutes.h"
 #include "PluginApplication.h"
+#include "tasks/TaskDownloadFile.h"
 #include "tasks/TaskHeadImage.h"
+#include "tasks/TaskUploadFile.h"
 
 namespace {
 
@@ -70,6 +72,32 @@ constexpr CallEntry<CNetworkManager> kCalls[] = {
     {Id::DownloadHeadImage, kRunCall<&CNetworkManager::DownloadHeadImageImpl>},
 };
 
+// Texts of the host's call, cut to the longest the tasks keep.
+std::u16string Cut(const char16_t* text) {
+    std::u16string copy = text != nullptr ? text : u"";
+    if (copy.size() > FileTransferParams::kLongestText) {
+        copy.resize(FileTransferParams::kLongestText);
+    }
+    return copy;
+}
+
+FileTransferParams MakeTransferParams(const char16_t* localPath, int32_t fileType,
+                                      const char16_t* moduleVersion, int32_t mode) {
+    return FileTransferParams{Cut(localPath), fileType, Cut(moduleVersion), mode};
+}
+
+// The events of a task carry a copy of the caller's parameters (none when there are none).
+TaskEventTemplate MakeEvents(int32_t request, IEventParamsInfo* params) {
+    return TaskEventTemplate{
+        TASKINFO::kNetworkManager, request, 0,
+        params != nullptr ? CEventParamsInfo::ReadFrom(*params) : EventParams()};
+}
+
+// A request with a non-zero Asyn runs on the caller's thread inside the call.
+bool IsAsyn(IEventParamsInfo* params) {
+    return params != nullptr && params->get_Asyn() != 0;
+}
+
 }  // namespace
 
 CNetworkManager::CNetworkManager(CPluginApplication* app)
@@ -126,13 +154,33 @@ IApplication* CNetworkManager::GetAppImpl() {
     return App();
 }
 
-int32_t CNetworkManager::DownloadFileImpl(const char16_t*, int32_t, const char16_t*, int32_t,
-                                          intptr_t, IEventParamsInfo*) {
+int32_t CNetworkManager::DownloadFileImpl(const char16_t* localPath, int32_t fileType,
+                                          const char16_t* moduleVersion, int32_t mode, intptr_t,
+                                          IEventParamsInfo* params) {
+    QueueTransfer<CTaskDownloadFile>(
+        kRequestDownloadFile, MakeTransferParams(localPath, fileType, moduleVersion, mode), params);
     return 0;
 }
-int32_t CNetworkManager::UploadFileImpl(const char16_t*, int32_t, const char16_t*, int32_t,
-                                        intptr_t, IEventParamsInfo*) {
+int32_t CNetworkManager::UploadFileImpl(const char16_t* localPath, int32_t fileType,
+                                        const char16_t* moduleVersion, int32_t mode, intptr_t,
+                                        IEventParamsInfo* params) {
+    QueueTransfer<CTaskUploadFile>(
+        kRequestUploadFile, MakeTransferParams(localPath, fileType, moduleVersion, mode), params);
     return 0;
+}
+
+// The task gets a copy of the current account and the cache it reads the blocked categories from.
+template <class Task>
+void CNetworkManager::QueueTransfer(int32_t request, FileTransferParams transfer,
+                                    IEventParamsInfo* params) {
+    CWorkerThread* worker = App()->GetBackgroundManager().GetSyncWorker();
+    if (worker == nullptr) {
+        return;
+    }
+    CDataCacheInfo& cache = App()->GetDataCache();
+    worker->Submit(std::make_unique<Task>(std::move(transfer), cache.GetLoginInfo(), cache,
+                                          MakeEvents(request, params)),
+                   IsAsyn(params));
 }
 int32_t CNetworkManager::IncrementDownloadFileImpl(const char16_t*, const char16_t*,
                                                    const char16_t*, const char16_t*,
@@ -153,13 +201,9 @@ int32_t CNetworkManager::DownloadHeadImageImpl(const char16_t* url, intptr_t,
     if (worker == nullptr) {
         return 0;
     }
-    TaskEventTemplate events{
-        TASKINFO::kNetworkManager, kRequestDownloadHeadImage, 0,
-        params != nullptr ? CEventParamsInfo::ReadFrom(*params) : EventParams()};
-    const bool now = params != nullptr && params->get_Asyn() != 0;
-    worker->Submit(
-        std::make_unique<CTaskHeadImage>(url != nullptr ? url : u"",
-                                         App()->GetDataCache().GetLoginInfo(), std::move(events)),
-        now);
+    worker->Submit(std::make_unique<CTaskHeadImage>(url != nullptr ? url : u"",
+                                                    App()->GetDataCache().GetLoginInfo(),
+                                                    MakeEvents(kRequestDownloadHeadImage, params)),
+                   IsAsyn(params));
     return 1;
 }

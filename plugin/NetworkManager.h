@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "EventsContainer.h"
+#include "tasks/FileTransferParams.h"
 
 class CPluginApplication;
 
@@ -48,8 +49,9 @@ public:
     // no parameters object.
     int ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) override;
 
-    // The implementations, run on the user-interface thread. The transfers come with their
-    // tasks; until then they queue nothing and answer 0.
+    // The implementations, run on the user-interface thread. The whole-file transfers and the head
+    // picture queue their task on the sync worker (a non-zero Asyn runs it inside the call); the
+    // incremental transfers have no task yet and answer 0.
     DovezIduve3::IApplication* GetAppImpl();
     int32_t DownloadFileImpl(const char16_t* localPath, int32_t fileType,
                              const char16_t* moduleVersion, int32_t mode, intptr_t tag,
@@ -70,4 +72,7 @@ public:
 
 private:
     void DispatchMethod(const PluginCall& call) override;
+    template <class Task>
+    void QueueTransfer(int32_t request, FileTransferParams transfer,
+                       DovezIduve3::IEventParamsInfo* params);
 };

@@ -238,6 +238,9 @@ void CPluginApplication::OnTimer(UINT_PTR id) {
             break;
         case kTimerLoginReminder:
             KillTimer(m_msgWnd.GetHwnd(), kTimerLoginReminder);
+            if (m_loginManager.IsLoginedExImpl() == 0) {
+                m_loginManager.GetSyncConfig().RefreshAndRemind();
+            }
             break;
         default:
             break;

@@ -30,6 +30,8 @@ public:
     bool Running() const { return m_httpPort > 0 && m_httpsPort > 0; }
     int HttpPort() const { return m_httpPort; }
     int HttpsPort() const { return m_httpsPort; }
+    // The child's process id, to stall it (SIGSTOP) and let it go on (SIGCONT).
+    pid_t Pid() const { return m_pid; }
     // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.
     int Stop();
 

@@ -16,6 +16,7 @@
 
 #include "BackgroundManager.h"
 #include "ConfigFileManager.h"
+#include "DataCacheInfo.h"
 #include "MsgWnd.h"
 #include "TaskInfo.h"
 #include "TempDir.h"
@@ -53,6 +54,7 @@ struct Posted {
     intptr_t value = 0;
     std::u16string target;
     int32_t request = 0;
+    std::u16string tag;  // events: the Tag of their parameters
 };
 
 // Owns the message window and the worker; deletes what the tasks posted (each record once).
@@ -135,6 +137,7 @@ private:
             posted.target = info->targetClass;
             posted.request = info->request;
             posted.value = lParam;
+            posted.tag = info->params ? info->params->tag : std::u16string();
         } else {
             return 0;
         }
@@ -160,6 +163,8 @@ private:
             delete reinterpret_cast<std::string*>(posted.value);
         } else if (posted.number == CBackgroundManager::kNotifyHeadPictureUrl) {
             delete reinterpret_cast<std::u16string*>(posted.value);
+        } else if (posted.number == CBackgroundManager::kNotifyServerState) {
+            delete reinterpret_cast<CDataCacheInfo::ServerState*>(posted.value);
         }
     }
 

@@ -1,0 +1,87 @@
+#include "SyncEnvironment.h"
+
+#include <filesystem>
+
+#include "OrbNotifyEvent.h"
+#include "Plugin.h"
+#include "PluginApplication.h"
+#include "common/LocalFile.h"
+#include "nimbo/Module.h"
+#include "nimbo/Paths.h"
+#include "nimbo/Strings.h"
+#include "support/StatStore.h"
+#include "tasks/TaskNetTest.h"
+
+namespace {
+
+constexpr const char16_t* kPasswordModuleName = u"SignHelper.so";
+constexpr const char16_t* kUnreadableVersion = u"0.0.0.0";
+constexpr const char16_t* kDefaultProfile = u"default";
+
+}  // namespace
+
+std::u16string CSyncEnvironment::PasswordModulePath() {
+    return nimbo::GetAppDataFolder() + u"/nimbo/apps/SignHelper/" + kPasswordModuleName;
+}
+
+int CSyncEnvironment::SendCommand(int32_t command, int32_t value1, int32_t value2,
+                                  intptr_t* answer) {
+    return m_app->GetMainWndManager().SendCommand(command, value1, value2, answer);
+}
+
+bool CSyncEnvironment::IsNotifierRunning() {
+    return m_app->GetOrbNotifyEvent().IsNotifierRunning();
+}
+
+bool CSyncEnvironment::IsNotifierInstalled() {
+    return COrbNotifyEvent::IsNotifierInstalled();
+}
+
+int CSyncEnvironment::GetNotifierAccountCount() {
+    return COrbNotifyEvent::GetNotifierAccountCount();
+}
+
+void CSyncEnvironment::SendGetSetting() {
+    m_app->GetOrbNotifyEvent().SendGetSetting(m_app->GetDataCache().GetLoginInfo());
+}
+
+void CSyncEnvironment::SendSetSetting(int on) {
+    m_app->GetOrbNotifyEvent().SendSetSetting(on, m_app->GetDataCache().GetLoginInfo());
+}
+
+// A module file without a readable version takes part as the oldest version.
+std::u16string CSyncEnvironment::PasswordModuleVersion() {
+    const std::u16string path = PasswordModulePath();
+    if (!CLocalFile::Exists(path)) {
+        return {};
+    }
+    const std::u16string version = nimbo::GetFileVersionText(path);
+    return version.empty() ? kUnreadableVersion : version;
+}
+
+bool CSyncEnvironment::IsPasswordModuleLoaded() {
+    return GetModuleHandleW(kPasswordModuleName) != nullptr;
+}
+
+void CSyncEnvironment::StartNetworkTest() {
+    if (CWorkerThread* worker = m_app->GetBackgroundManager().GetAccountWorker()) {
+        worker->Enqueue(std::make_unique<CTaskNetTest>());
+    }
+}
+
+bool CSyncEnvironment::ExportOptions(const std::u16string& path) {
+    return CPlugin::HostTables().SyncValues(kDefaultProfile, path.c_str()) != 0;
+}
+
+// The user's own temporary folder under the application data, not the machine's shared one, where
+// another user could plant a file of that name.
+std::u16string CSyncEnvironment::ExportedOptionsPath() {
+    const std::u16string folder = nimbo::GetAppDataFolder() + u"/nimbo/temp/";
+    std::error_code error;
+    std::filesystem::create_directories(nimbo::WideToUtf8(folder), error);
+    return folder + u"config.tmp";
+}
+
+void CSyncEnvironment::CountUsage(int counter) {
+    CStatStore::Second().SetCounter(counter, -1);
+}

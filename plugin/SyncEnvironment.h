@@ -1,0 +1,34 @@
+// The sync configuration's view of the plug-in: main-window commands through the main-window
+// manager, the notification program through the notification event window, the password manager
+// module's file, the network test on the account worker, the host's options export and the usage
+// counters. Lives as long as the login manager that owns it; used on the user-interface thread.
+#pragma once
+
+#include "SyncConfig.h"
+
+class CPluginApplication;
+
+class CSyncEnvironment : public CSyncConfig::IEnvironment {
+public:
+    explicit CSyncEnvironment(CPluginApplication* app) : m_app(app) {}
+
+    // <app data>/nimbo/apps/SignHelper/SignHelper.so
+    static std::u16string PasswordModulePath();
+    // <app data>/nimbo/temp/config.tmp, its folder made when missing.
+
+    int SendCommand(int32_t command, int32_t value1, int32_t value2, intptr_t* answer) override;
+    bool IsNotifierRunning() override;
+    bool IsNotifierInstalled() override;
+    int GetNotifierAccountCount() override;
+    void SendGetSetting() override;
+    void SendSetSetting(int on) override;
+    std::u16string PasswordModuleVersion() override;
+    bool IsPasswordModuleLoaded() override;
+    void StartNetworkTest() override;
+    bool ExportOptions(const std::u16string& path) override;
+    std::u16string ExportedOptionsPath() override;
+    void CountUsage(int counter) override;
+
+private:
+    CPluginApplication* m_app;
+};

@@ -1,0 +1,402 @@
+// The whole-file download and upload tasks against a sync server staged in the test: the packed
+// file, the MD5 and check-number checks, the bookkeeping in orbaccount.ini, the request fields,
+// and the follow-ups; and the bookkeeping store itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LoopbackServer.h"
+#include "TaskTestSupport.h"
+#include "Watchdog.h"
+#include "common/Digest.h"
+#include "nimbo/Profile.h"
+#include "nimbo/Strings.h"
+#include "storage/FileSyncStore.h"
+#include "support/UnixTime.h"
+#include "tasks/PackedFile.h"
+#include "tasks/TaskDownloadFile.h"
+#include "tasks/TaskUploadFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using M = CBackgroundManager;
+using nimbo::test::HttpAnswer;
+using nimbo::test::LoopbackConnection;
+using nimbo::test::LoopbackServer;
+using nimbo::test::RequestTarget;
+using tasks_test::TaskRunner;
+
+constexpr int kVtOffset = 7;
+constexpr int32_t kOptions = 100;
+constexpr int32_t kFavorites = 2;
+constexpr const char* kOriginal = "the local copy\n";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Packed(const std::string& data) {
+    std::string packed;
+    EXPECT_TRUE(CPackedFile::Pack(data, packed));
+    return packed;
+}
+
+std::string QueryValue(const std::string& request, const std::string& key) {
+    const std::string target = RequestTarget(request);
+    const size_t start = target.find("&" + key + "=");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t from = start + key.size() + 2;
+    const size_t end = target.find('&', from);
+    return target.substr(from, end == std::string::npos ? end : end - from);
+}
+
+// The value of a text part of a multipart request body.
+std::string FormField(const std::string& request, const std::string& name) {
+    const std::string marker = "name=\"" + name + "\"\r\n\r\n";
+    const size_t start = request.find(marker);
+    if (start == std::string::npos) {
+        return "<missing>";
+    }
+    const size_t from = start + marker.size();
+    return request.substr(from, request.find("\r\n--", from) - from);
+}
+
+// What the staged server answers: its key-value lines, the content after them, and how far its
+// vt lies from the check number plus the shared offset.
+struct Staged {
+    std::string lines;
+    std::string content;
+    int vtDelta = 0;
+};
+
+class SyncTaskTest : public ::testing::Test {
+protected:
+    SyncTaskTest()
+        : m_server([this](LoopbackConnection& connection) {
+              std::string request;
+              while (connection.ReadRequest(request)) {
+                  const long long vt = std::stoll(QueryValue(request, "vt"));
+                  const std::string header =
+                      "vt: " + std::to_string(vt + kVtOffset + m_staged.vtDelta) + "\r\n";
+                  connection.Send(
+                      HttpAnswer(200, m_staged.lines + "\r\n" + m_staged.content, header));
+              }
+          }),
+          m_cache(Utf16(m_folder.Folder().Path()) + u"/", u"1.0.0.1", u"3.0.0.2", u"nimbo-host") {
+        m_folder.Configure("[Servers]\nSyncServer1=" + m_server.Url("") +
+                           "\n[Keys]\nSyncVtOffset=" + std::to_string(kVtOffset) + "\n");
+        fs::create_directories(AccountFolder());
+        m_info.orbZid = u"77";
+        m_info.qt = u"Q=qq\r\nT=tt";
+        m_info.appUserDataPath = Utf16(AccountFolder()) + u"/";
+        WriteFile(LocalFile(), kOriginal);
+    }
+
+    static std::u16string Utf16(const fs::path& path) { return nimbo::Utf8ToWide(path.string()); }
+    fs::path AccountFolder() const { return m_folder.Folder().Path() / "account"; }
+    fs::path LocalFile() const { return m_folder.Folder().Path() / "favorites.dat"; }
+    CFileSyncStore Store() const { return CFileSyncStore(m_info.appUserDataPath); }
+
+    FileTransferParams Params(int32_t type, int32_t mode = 0) const {
+        return FileTransferParams{Utf16(LocalFile()), type, u"1.0", mode};
+    }
+
+    // Runs the task to its end; the End event's result.
+    intptr_t Run(std::unique_ptr<CTask> task) {
+        const size_t before = m_runner.AllPosted().size();
+        m_runner.RunToEnd(std::move(task));
+        const std::vector<Posted>& posted = m_runner.AllPosted();
+        for (size_t i = before; i < posted.size(); ++i) {
+            if (posted[i].isEvent && posted[i].number == m_endEvent) {
+                return posted[i].value;
+            }
+        }
+        return -1000;
+    }
+    intptr_t Download(int32_t type, int32_t mode = 0) {
+        m_endEvent = CTaskDownloadFile::kEventEnd;
+        return Run(std::make_unique<CTaskDownloadFile>(
+            Params(type, mode), m_info, m_cache,
+            TaskEventTemplate{TASKINFO::kNetworkManager, 2000, 0, {}}));
+    }
+    intptr_t Upload(int32_t type) {
+        m_endEvent = CTaskUploadFile::kEventEnd;
+        return Run(std::make_unique<CTaskUploadFile>(
+            Params(type), m_info, m_cache,
+            TaskEventTemplate{TASKINFO::kNetworkManager, 2001, 0, {}}));
+    }
+
+    void StageDownload(const std::string& packed, const std::string& md5, int result = 0) {
+        m_staged.lines = "result=" + std::to_string(result) + "\r\nserver_md5=" + md5 + "\r\n";
+        m_staged.content = packed;
+    }
+
+    using Posted = tasks_test::Posted;
+    tasks_test::ConfiguredFolder m_folder;
+    Staged m_staged;
+    LoopbackServer m_server;
+    CDataCacheInfo m_cache;
+    LoginResultInfo m_info;
+    TaskRunner m_runner;
+    int32_t m_endEvent = 0;
+};
+
+TEST_F(SyncTaskTest, ACorrectDownloadReplacesTheLocalFileAndLeavesNoPackedFile) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "download");
+    const std::string packed = Packed("restored favourites\n");
+    StageDownload(packed, CDigest::Md5Hex(packed));
+    EXPECT_EQ(Download(kOptions), 0);
+    EXPECT_EQ(ReadFile(LocalFile()), "restored favourites\n");
+    EXPECT_FALSE(fs::exists(LocalFile().string() + ".zip"));
+    EXPECT_EQ(m_runner.Find(true, CTaskDownloadFile::kEventEnd)->tag,
+              nimbo::Utf8ToWide(CDigest::Md5Hex(packed)));
+    EXPECT_EQ(m_runner.Sequence(), (std::vector<std::string>{"e2000", "n501", "e2001"}));
+}
+
+// Every failed restore leaves the local file byte for byte and no scrap beside it.
+TEST_F(SyncTaskTest, AFailedDownloadLeavesTheLocalFileUntouched) {
+    struct Case {
+        const char* name;
+        Staged staged;
+        intptr_t result;
+    };
+    const std::string packed = Packed("restored favourites\n");
+    std::string tooLong = packed;
+    tooLong[0] = 0x01, tooLong[1] = 0x00, tooLong[2] = 0x40, tooLong[3] = 0x01;  // 0x1400001
+    std::string damaged = packed;
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x55);
+    const auto content = [](const std::string& bytes, const std::string& md5, int result) {
+        return Staged{"result=" + std::to_string(result) + "\r\nserver_md5=" + md5 + "\r\n", bytes,
+                      0};
+    };
+    const Case cases[] = {
+        {"wrong server_md5", content(packed, std::string(32, 'a'), 0), -8},
+        {"no server_md5", {"result=0\r\n", packed, 0}, -8},
+        {"length above 20 MiB", content(tooLong, CDigest::Md5Hex(tooLong), 0), -11},
+        {"broken stream, result 3", content(damaged, CDigest::Md5Hex(damaged), 3), -9},
+        {"empty content, result 3", content("", CDigest::Md5Hex(""), 3), -10},
+        {"empty content, result 0", content("", CDigest::Md5Hex(""), 0), 1},
+        {"no result line", {"x=1\r\n", "", 0}, -12},
+        {"login no longer valid", {"result=-2\r\n", "", 0}, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nimbo::test::Watchdog wd(std::chrono::seconds(30), c.name);
+        m_staged = c.staged;
+        EXPECT_EQ(Download(kOptions), c.result);
+        EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(m_folder.Folder().Path())) {
+            files +=
+                entry.is_regular_file() && entry.path().filename() != "nimbo-config.ini" ? 1 : 0;
+        }
+        EXPECT_EQ(files, 1u) << "a scrap file beside the local file";
+    }
+}
+
+TEST_F(SyncTaskTest, ACheckNumberOffByOneGivesTwoForADownloadAndThreeForAnUpload) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "vt");
+    const std::string packed = Packed("restored favourites\n");
+    StageDownload(packed, CDigest::Md5Hex(packed));
+    m_staged.vtDelta = 1;
+    EXPECT_EQ(Download(kOptions), 2);
+    EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
+    m_staged = {"result=0\r\n", "", 1};
+    EXPECT_EQ(Upload(kOptions), 3);
+    const FileSyncRecord record = Store().Load(kOptions);
+    EXPECT_TRUE(record.lastServerMd5.empty());
+    EXPECT_EQ(record.uploadError, 1);
+}
+
+TEST_F(SyncTaskTest, DownloadSendsTheLastServerMd5UnlessTheWholeFileIsAsked) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "mode 5");
+    FileSyncRecord record;
+    record.lastServerMd5 = u"0123456789abcdef0123456789abcdef";
+    record.param = u"a=1&b=2";
+    ASSERT_TRUE(Store().Save(kOptions, record));
+    m_staged = {"result=-2\r\n", "", 0};
+    Download(kOptions);
+    Download(kOptions, FileTransferParams::kModeWholeFile);
+    const std::vector<std::string> requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(FormField(requests[0], "last_server_md5"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(FormField(requests[1], "last_server_md5"), "");
+    EXPECT_EQ(FormField(requests[1], "t"), "Q=qq\r\nT=tt");
+    const std::string target = RequestTarget(requests[0]);
+    EXPECT_EQ(target.rfind("/download.php?filetype=100&a=1&b=2&module_version=1.0&zid=77&mid=", 0),
+              0u)
+        << target;
+}
+
+TEST_F(SyncTaskTest, AnUploadOfWhatTheServerHoldsSendsNothing) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "unchanged upload");
+    const std::u16string md5 = nimbo::Utf8ToWide(CDigest::Md5Hex(Packed(kOriginal)));
+    FileSyncRecord record;
+    record.lastServerMd5 = md5;
+    record.lastSyncTime = 11;
+    record.lastUploadTime = 12;
+    ASSERT_TRUE(Store().Save(kOptions, record));
+    EXPECT_EQ(Upload(kOptions), 3);
+    EXPECT_TRUE(m_server.Requests().empty());
+    const FileSyncRecord after = Store().Load(kOptions);
+    EXPECT_EQ(after.localMd5, md5);
+    EXPECT_EQ(after.lastSyncTime, 11);
+    EXPECT_EQ(after.lastUploadTime, 12);
+    EXPECT_EQ(after.uploadError, 0);
+}
+
+TEST_F(SyncTaskTest, UploadBookkeepingFollowsTheServersResult) {
+    struct Case {
+        const char* answer;
+        intptr_t result;
+        bool serverMd5Kept;  // LastServerMd5 becomes LocalMd5
+        bool timesSet;
+        const char16_t* uploadError;
+    };
+    const Case cases[] = {
+        {"result=0\r\n", 0, true, true, u"1"},  {"result=2\r\n", 2, true, true, u"1"},
+        {"result=3\r\n", 3, false, true, u"1"}, {"result=-4\r\n", -4, false, false, u""},
+        {"", -12, false, false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        nimbo::test::Watchdog wd(std::chrono::seconds(30), "upload");
+        fs::remove(AccountFolder() / "orbaccount.ini");
+        m_staged = {c.answer, "", 0};
+        const long long before = CUnixTime::Now();
+        EXPECT_EQ(Upload(kOptions), c.result);
+        const FileSyncRecord record = Store().Load(kOptions);
+        const std::u16string md5 = nimbo::Utf8ToWide(CDigest::Md5Hex(Packed(kOriginal)));
+        EXPECT_EQ(record.localMd5, md5);
+        EXPECT_EQ(record.lastServerMd5, c.serverMd5Kept ? md5 : u"");
+        EXPECT_EQ(record.lastUploadTime >= before, c.timesSet);
+        EXPECT_EQ(record.lastSyncTime >= before, c.timesSet);
+        char16_t uploadError[8] = {};
+        GetPrivateProfileStringW(u"100", u"UploadError", u"", uploadError, 8,
+                                 Store().FilePath().c_str());
+        EXPECT_EQ(std::u16string(uploadError), c.uploadError);
+    }
+}
+
+TEST_F(SyncTaskTest, AnUploadSendsThePackedFileWithItsMd5AndSize) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "upload request");
+    m_staged = {"result=0\r\nmsg=备份成功\r\nuctitle=提示\r\nucurl=https://orb.example/\r\n", "",
+                0};
+    EXPECT_EQ(Upload(kOptions), 0);
+    const std::string request = m_server.Requests().at(0);
+    const std::string packed = Packed(kOriginal);
+    EXPECT_EQ(QueryValue(request, "filesize"), std::to_string(packed.size()));
+    EXPECT_EQ(FormField(request, "local_md5"), CDigest::Md5Hex(packed));
+    EXPECT_NE(request.find("name=\"data\""), std::string::npos);
+    EXPECT_NE(request.find(packed), std::string::npos);
+    const Posted* notice = m_runner.Find(false, M::kNotifyServerState);
+    ASSERT_NE(notice, nullptr);
+    const auto* state = reinterpret_cast<const CDataCacheInfo::ServerState*>(notice->value);
+    EXPECT_EQ(state->text1, u"提示");
+    EXPECT_EQ(state->text2, u"https://orb.example/");
+    EXPECT_EQ(state->notices.at(kOptions).text, u"备份成功");
+}
+
+TEST_F(SyncTaskTest, ALostLoginCancelsTheWaitingTasks) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "lost login");
+    m_staged = {"result=-2\r\n", "", 0};
+    EXPECT_EQ(Upload(kOptions), -2);
+    EXPECT_NE(m_runner.Find(false, CWorkerThread::kNotifyCancelAll), nullptr);
+    EXPECT_EQ(m_runner.Find(false, M::kNotifyServerState), nullptr);
+}
+
+TEST_F(SyncTaskTest, NoLoginOrNoAccountSendsNothing) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "no login");
+    m_info.qt.clear();
+    EXPECT_EQ(Upload(kOptions), 4);
+    EXPECT_EQ(Download(kOptions), 4);
+    m_info.qt = u"Q=qq\r\nT=tt";
+    m_info.orbZid.clear();
+    EXPECT_EQ(Upload(kOptions), -2);
+    EXPECT_EQ(Download(kOptions), -2);
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
+}
+
+TEST(FileSyncStoreTest, ParamIsKeptPercentEncoded) {
+    tasks_test::ConfiguredFolder folder;
+    const std::u16string path = nimbo::Utf8ToWide(folder.Folder().Str()) + u"/";
+    const CFileSyncStore store(path);
+    FileSyncRecord record;
+    record.param = u"a=1&b=2";
+    ASSERT_TRUE(store.Save(5, record));
+    char16_t stored[64] = {};
+    GetPrivateProfileStringW(u"5", u"param", u"", stored, 64, store.FilePath().c_str());
+    EXPECT_EQ(std::u16string(stored), u"a%3D1%26b%3D2");
+    EXPECT_EQ(store.Load(5).param, u"a=1&b=2");
+    const std::pair<const char*, const char*> decoded[] = {
+        {"%4", ""}, {"x+y", "x y"}, {"ab%3", "ab"}, {"%2B%41", "+A"}, {"%zz", "%zz"}};
+    for (const auto& [text, plain] : decoded) {
+        EXPECT_EQ(CFileSyncStore::DecodeParam(text), plain) << text;
+    }
+}
+
+TEST(FileSyncStoreTest, LocalMd5ChecksAndUploadRecords) {
+    tasks_test::ConfiguredFolder folder;
+    const std::u16string path = nimbo::Utf8ToWide(folder.Folder().Str()) + u"/";
+    const fs::path data = folder.Folder().Path() / "options.ini";
+    const std::u16string dataPath = nimbo::Utf8ToWide(data.string());
+    const CFileSyncStore store(path);
+    WriteFile(data, "[General]\nHome=1\n");
+    EXPECT_EQ(store.ValidByLocalMd5(100, dataPath), 0);
+    store.UpdateByLocalMd5(100, dataPath);
+    EXPECT_EQ(store.ValidByLocalMd5(100, dataPath), 1);
+    WriteFile(data, "[General]\nHome=2\n");
+    EXPECT_EQ(store.ValidByLocalMd5(100, dataPath), 0);
+    EXPECT_EQ(store.ValidByLocalMd5(100, path + u"missing"), 0);
+
+    FileSyncRecord record;
+    record.lastServerMd5 = u"old";
+    record.lastSyncTime = 5;
+    record.lastUploadTime = 6;
+    ASSERT_TRUE(store.Save(100, record));
+    const std::u16string md5 = u"new";
+    store.RecordUpload(100, false, &md5);
+    FileSyncRecord after = store.Load(100);
+    EXPECT_EQ(after.lastServerMd5, u"old");
+    EXPECT_EQ(after.lastSyncTime, 5);
+    EXPECT_EQ(after.lastUploadTime, 6);
+    EXPECT_EQ(after.uploadError, 0);
+    store.RecordUpload(100, true, &md5);
+    after = store.Load(100);
+    EXPECT_EQ(after.lastServerMd5, u"new");
+    EXPECT_GT(after.lastUploadTime, 6);
+    EXPECT_EQ(after.uploadError, 1);
+}
+
+TEST(PackedFileTest, PackedFilesRoundTripAndRefuseWhatTheyCannotHold) {
+    const std::string data(100000, 'x');
+    const std::string packed = Packed(data);
+    EXPECT_EQ(packed.substr(0, 4), std::string("\xA0\x86\x01\x00", 4));
+    std::string unpacked;
+    EXPECT_TRUE(CPackedFile::Unpack(packed, unpacked));
+    EXPECT_EQ(unpacked, data);
+    EXPECT_TRUE(CPackedFile::Unpack(Packed(""), unpacked));
+    EXPECT_EQ(unpacked, "");
+    std::string shortStream = packed.substr(0, packed.size() - 3);
+    EXPECT_FALSE(CPackedFile::Unpack(shortStream, unpacked));
+    std::string wrongLength = packed;
+    wrongLength[0] = static_cast<char>(wrongLength[0] + 1);
+    EXPECT_FALSE(CPackedFile::Unpack(wrongLength, unpacked));
+    EXPECT_FALSE(CPackedFile::Unpack("abc", unpacked));
+}
+
+}  // namespace
