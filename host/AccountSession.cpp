@@ -87,6 +87,27 @@ void AccountSession::AwaitAutomaticLogin() {
     }
 }
 
+// The account key arrives after the automatic login: its download ends, or it was there already.
+bool AccountSession::AwaitAccountKey(std::ostream& err) {
+    if (m_manager->IsEnhSecurity() == 1) {
+        return true;
+    }
+    const std::optional<intptr_t> downloaded = WaitForEvent("OnDownloadKey_End", kAnswerLimit);
+    ServeUntil([&] { return m_listener.LastValue("OnUpdateKey").has_value(); },
+               std::chrono::seconds(5));
+    if (m_manager->IsEnhSecurity() == 1) {
+        return true;
+    }
+    if (!downloaded) {
+        err << "nimbo-host: the account key did not arrive within " << kAnswerLimit.count()
+            << " seconds\n";
+    } else {
+        err << "nimbo-host: the account key could not be downloaded (OnDownloadKey_End("
+            << *downloaded << "))\n";
+    }
+    return false;
+}
+
 HostLoginInfo::Fields AccountSession::Account() {
     HostLoginInfo info;
     m_manager->GetLoginInfo(&info);

@@ -36,6 +36,9 @@ public:
     // The application is static in the plug-in: its pointer stays valid without a reference.
     DovezIduve3::IApplication& Application() { return *m_application; }
     DovezIduve3::ILoginManager& Manager() { return *m_manager; }
+    // The application's other managers (no reference added, as get_ hands them out).
+    DovezIduve3::INetworkManager* NetworkManager() { return m_application->get_NetworkManager(); }
+    DovezIduve3::IMainWndManager* MainWndManager() { return m_application->get_MainWndManager(); }
     const LoginListener& Listener() const { return m_listener; }
     // The account the login data cache holds now.
     HostLoginInfo::Fields Account();
@@ -47,6 +50,10 @@ public:
     bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Serves messages until the named event arrives; its value, or empty after the limit.
     std::optional<intptr_t> WaitForEvent(const std::string& name, std::chrono::milliseconds limit);
+
+    // Waits for the account key after the automatic login; false, with the reason on err, when
+    // it did not come.
+    bool AwaitAccountKey(std::ostream& err);
 
     // "error CODE: MESSAGE" of the last login or registration.
     std::string LastErrorText() const;

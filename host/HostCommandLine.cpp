@@ -42,13 +42,16 @@ std::optional<std::filesystem::path>* PathOption(HostOptions& options, std::stri
     return nullptr;
 }
 
-// The commands and how many arguments of their own each takes.
+// The commands and how many arguments of their own each takes at most.
 std::optional<size_t> CommandArgumentCount(std::string_view command) {
     if (command == "run" || command == "status" || command == "accounts" || command == "logout") {
         return 0;
     }
-    if (command == "login") {
+    if (command == "login" || command == "restore") {
         return 1;
+    }
+    if (command == "backup") {
+        return 4;
     }
     if (command == "encrypt" || command == "decrypt") {
         return 2;
@@ -56,8 +59,20 @@ std::optional<size_t> CommandArgumentCount(std::string_view command) {
     return std::nullopt;
 }
 
+// The fewest arguments a command takes.
+size_t CommandArgumentMinimum(std::string_view command) {
+    return command == "backup" ? 0 : *CommandArgumentCount(command);
+}
+
 const char* CommandArgumentNames(std::string_view command) {
+    if (command == "restore") {
+        return "CATEGORY";
+    }
     return command == "login" ? "USER" : "CONTEXT TEXT";
+}
+
+bool IsCategory(std::string_view name) {
+    return name == "favorites" || name == "options" || name == "passwords" || name == "reminders";
 }
 
 }  // namespace
@@ -94,6 +109,11 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
             }
             if (options.commandArguments.size() >= *CommandArgumentCount(options.command)) {
                 return Failure("unexpected argument '" + argument + "' for " + options.command);
+            }
+            if ((options.command == "backup" || options.command == "restore") &&
+                !IsCategory(argument)) {
+                return Failure("unknown category '" + argument +
+                               "' (favorites, options, passwords or reminders)");
             }
             options.commandArguments.push_back(argument);
             continue;
@@ -145,7 +165,7 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
     if (options.forget && options.command != "logout") {
         return Failure("--forget belongs to the logout command");
     }
-    if (options.commandArguments.size() != *CommandArgumentCount(options.command)) {
+    if (options.commandArguments.size() < CommandArgumentMinimum(options.command)) {
         return Failure(options.command + " needs " + CommandArgumentNames(options.command));
     }
     return Result{true, std::move(options), {}};
@@ -165,6 +185,9 @@ std::string HostCommandLine::Usage() {
            "                      --forget also forgets its cookies and ends their session\n"
            "  encrypt CONTEXT TEXT  print the tagged text under the account's key\n"
            "  decrypt CONTEXT TEXT  print the plain text\n"
+           "  backup [CATEGORY...]  back up the profile's data (all four without arguments)\n"
+           "  restore CATEGORY    restore one category into the profile\n"
+           "                      CATEGORY: favorites, options, passwords, reminders\n"
            "  /tp:15 /v:FOLDER    (the plug-in's record-copy request, alone on the line) copy\n"
            "                      the profile's records into the account folder FOLDER\n"
            "options:\n"

@@ -1,10 +1,14 @@
 #include "HostTables.h"
 
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "CallArguments.h"
 #include "CallRecorder.h"
+#include "ProfileFiles.h"
+#include "nimbo/Strings.h"
 
 namespace nimbo::host {
 
@@ -30,6 +34,17 @@ HostAnswers Current() {
 
 // HostAppTable
 
+bool WriteProfileOptions(const char16_t* profile, const char16_t* path) {
+    if (profile == nullptr || path == nullptr || std::u16string_view(profile) != u"default") {
+        return false;
+    }
+    const ProfileFiles files{HostOptions{}};
+    std::error_code error;
+    std::filesystem::copy_file(files.FileOf(ProfileFiles::Category::Options), WideToUtf8(path),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
 int32_t AppRefresh() {
     return Answer(kAppTable, HostApp::kRefresh, CallArguments(), 1);
 }
@@ -38,10 +53,12 @@ intptr_t AppCurrentFrame() {
     return Answer(kAppTable, HostApp::kCurrentFrame, CallArguments(), Current().currentFrame);
 }
 
-// The host writes no profile settings yet, so it reports failure and the caller counts nothing.
+// The options of the profile "default" (the only one) are written to path as the INI file the
+// options module keeps.
 int32_t AppSyncValues(const char16_t* profile, const char16_t* path) {
     return Answer(kAppTable, HostApp::kSyncValues,
-                  CallArguments().Text("profile", profile).Text("path", path), 0);
+                  CallArguments().Text("profile", profile).Text("path", path),
+                  WriteProfileOptions(profile, path) ? 1 : 0);
 }
 
 // HostFrameTable

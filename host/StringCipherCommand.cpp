@@ -11,28 +11,6 @@ namespace nimbo::host {
 
 namespace {
 
-// The account key arrives after the automatic login: its download ends, or it was there already.
-bool AwaitAccountKey(AccountSession& session, std::ostream& err) {
-    if (session.Manager().IsEnhSecurity() == 1) {
-        return true;
-    }
-    const std::optional<intptr_t> downloaded =
-        session.WaitForEvent("OnDownloadKey_End", AccountSession::kAnswerLimit);
-    session.ServeUntil([&] { return session.Listener().LastValue("OnUpdateKey").has_value(); },
-                       std::chrono::seconds(5));
-    if (session.Manager().IsEnhSecurity() == 1) {
-        return true;
-    }
-    if (!downloaded) {
-        err << "nimbo-host: the account key did not arrive within "
-            << AccountSession::kAnswerLimit.count() << " seconds\n";
-    } else {
-        err << "nimbo-host: the account key could not be downloaded (OnDownloadKey_End("
-            << *downloaded << "))\n";
-    }
-    return false;
-}
-
 // The tag the plug-in's encrypted texts begin with; the format carries no check of its own.
 constexpr std::u16string_view kTag = u"(75044394C3CC334d25A48AF9835C9A7A)";
 
@@ -78,7 +56,7 @@ int StringCipherCommand::Execute(const HostOptions& options, std::ostream& out, 
         err << "nimbo-host: nobody is logged in; the texts are encrypted under the account's key\n";
         return 1;
     }
-    if (!AwaitAccountKey(*session, err)) {
+    if (!session->AwaitAccountKey(err)) {
         return 1;
     }
     const std::u16string context = Utf8ToWide(options.commandArguments.at(0));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AccountsCommand.h"
+#include "BackupCommand.h"
 #include "HostCommandLine.h"
 #include "LoginCommand.h"
 #include "LogoutCommand.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     }
     if (options.command == "encrypt" || options.command == "decrypt") {
         return nimbo::host::StringCipherCommand::Execute(options, std::cout, std::cerr);
+    }
+    if (options.command == "backup" || options.command == "restore") {
+        return nimbo::host::BackupCommand::Execute(options, std::cout, std::cerr);
     }
     return nimbo::host::RunCommand::Execute(options, std::cout, std::cerr);
 }

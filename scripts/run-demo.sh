@@ -2,8 +2,9 @@
 # The main job: builds the project, starts the reference server on loopback with a fresh database
 # and one account, then lets the replacement host log in, start again (the saved account logs in
 # automatically, its cookies checked by the server), encrypt and decrypt a text under the account
-# key, and log out; each step prints the plug-in's events. Last, a plain run with the host calls
-# it recorded and the logs the plug-in wrote.
+# key, back up its profile, restore it into a second profile of another application-data folder
+# (a second machine) and compare the files, and log out; each step prints the plug-in's events.
+# Last, a plain run with the host calls it recorded and the logs the plug-in wrote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIMBO_BUILD_DIR:-$root/build}
@@ -16,8 +17,11 @@ password=${NIMBO_DEMO_PASSWORD:-demo password 1}
 demo="$build/demo"
 appdata="$demo/appdata"
 serverdata="$demo/orb-server"
-rm -rf "$appdata" "$serverdata"
-mkdir -p "$appdata/nimbo" "$serverdata"
+appdata2="$demo/appdata-second"
+profile="$demo/profile"
+profile2="$demo/profile-second"
+rm -rf "$appdata" "$serverdata" "$appdata2" "$profile" "$profile2"
+mkdir -p "$appdata/nimbo" "$serverdata" "$appdata2/nimbo"
 host=("$build/bin/nimbo-host" --appdata "$appdata")
 
 echo "== orb-server on loopback with a fresh database and the account $email"
@@ -56,6 +60,36 @@ encrypted=$("${host[@]}" encrypt notes "a line only this account can read")
 echo "$encrypted"
 tagged=$(sed -n 's/^Encrypted: //p' <<<"$encrypted")
 "${host[@]}" decrypt notes "$tagged"
+
+echo
+echo "== nimbo-host backs up its profile (favourites, options, saved passwords; reminders too)"
+mkdir -p "$profile"
+"${host[@]}" --profile "$profile" backup favorites options passwords
+printf 'Demo page\thttps://demo.example/%s\n' "$(date +%s)" >>"$profile/favorites.txt"
+printf '[Demo]\nStartedAt=%s\n' "$(date +%s)" >>"$profile/options.ini"
+"${host[@]}" --profile "$profile" backup || echo "(one category was not backed up; see above)"
+
+echo
+echo "== A second machine: another application-data folder and profile, the same account"
+cp "$config" "$appdata2/nimbo/nimbo-config.ini"
+host2=("$build/bin/nimbo-host" --appdata "$appdata2" --profile "$profile2")
+printf '%s\n' "$password" | "${host2[@]}" login "$email" | tail -1
+for category in favorites options passwords; do
+  "${host2[@]}" restore "$category" | grep -v '^event '
+done
+
+echo
+echo "== The restored files equal the originals, byte for byte"
+for file in favorites.txt options.ini passwords.txt; do
+  if cmp -s "$profile/$file" "$profile2/$file"; then
+    echo "$file: equal ($(wc -c <"$profile/$file") bytes)"
+  else
+    echo "$file: DIFFERENT" >&2
+    exit 1
+  fi
+done
+echo "The saved passwords travel sealed under the account key:"
+cut -f1,3 "$profile2/passwords.txt" | sed -n 2p
 
 echo
 echo "== nimbo-host logs out"
