@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,7 +72,7 @@ public:
         file = appData.Path() / "profile-favorites.txt";
         data = BenchFavourites(kFileBytes);
     }
-    ~TransferWorld() override {
+    ~TransferWorld() {
         m_worker->Stop(INFINITE);
         m_window.Destroy();
     }

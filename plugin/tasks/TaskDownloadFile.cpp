@@ -21,6 +21,10 @@ int CTaskDownloadFile::Transfer() {
     if (Info().orbZid.empty()) {
         return SyncResult::kLoginInvalid;
     }
+    // Without a local path the content could only land in the working folder.
+    if (Params().localPath.empty()) {
+        return SyncResult::kBadContent;
+    }
     const FileSyncRecord record = CFileSyncStore(Info().appUserDataPath).Load(Params().fileType);
 
     Attempt attempt;

@@ -41,9 +41,9 @@ protected:
         ASSERT_TRUE(PasswordHasher::Hash(PasswordHasher::Md5Hex("pw"), hash));
         ASSERT_EQ(m_db.AddAccount("a@example.test", hash), orb::Database::Result::Ok);
         m_zid = m_db.FindAccount("a@example.test")->zid;
-        ASSERT_TRUE(m_db.AddSession("qsecret", "tsecret", m_zid));
-        m_qt = "Q=" + orb::SessionCookies::MakeQ({m_zid, "a@example.test", "qsecret", ""}) +
-               "\r\nT=" + orb::SessionCookies::MakeT({m_zid, "a@example.test", "tsecret", "0"});
+        ASSERT_TRUE(m_db.AddSession("0a1b2c", "3d4e5f", m_zid));
+        m_qt = "Q=" + orb::SessionCookies::MakeQ({m_zid, "a@example.test", "0a1b2c", ""}) +
+               "\r\nT=" + orb::SessionCookies::MakeT({m_zid, "a@example.test", "3d4e5f", "0"});
     }
 
     // The query after the file type (and the size of an upload), as the plug-in writes it.
