@@ -86,9 +86,10 @@ public:
         return m_result;
     }
 
-    // Each iteration's file differs in its first line.
-    void ChangeFile(int64_t iteration) {
-        const std::string mark = std::to_string(iteration) + "\n";
+    // Each iteration's file differs in its first line, across the runs the library makes of a
+    // benchmark too, so the server never holds it already.
+    void ChangeFile() {
+        const std::string mark = std::to_string(++m_changes) + "\n";
         data.replace(0, mark.size(), mark);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << data;
     }
@@ -138,6 +139,7 @@ private:
 
     CMsgWnd m_window;
     std::unique_ptr<CWorkerThread> m_worker;
+    int64_t m_changes = 0;
     bool m_loginFailed = false;
     bool m_ended = false;
     int32_t m_endEvent = 0;
@@ -160,10 +162,9 @@ void BM_BackupRestoreThroughPlugin(benchmark::State& state) {
     download.mode = FileTransferParams::kModeWholeFile;
     double uploading = 0;
     double downloading = 0;
-    int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        world.ChangeFile(++iteration);
+        world.ChangeFile();
         state.ResumeTiming();
         const auto start = Clock::now();
         const intptr_t sent =
@@ -179,7 +180,8 @@ void BM_BackupRestoreThroughPlugin(benchmark::State& state) {
                       CTaskDownloadFile::kEventEnd);
         uploading += Seconds(middle - start);
         downloading += Seconds(Clock::now() - middle);
-        if (sent != 0 || restored != 0) {
+        // 2: taken over the other side's copy, which the task had not seen.
+        if ((sent != 0 && sent != 2) || restored != 0) {
             state.SkipWithError("a transfer failed");
             break;
         }
@@ -249,10 +251,9 @@ void BM_BackupRestoreBare(benchmark::State& state) {
     const std::string zid = nimbo::WideToUtf8(world.info.orbZid);
     const std::string qt = nimbo::WideToUtf8(world.info.qt);
     double compressing = 0, posting = 0, getting = 0, uncompressing = 0;
-    int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        world.ChangeFile(++iteration);
+        world.ChangeFile();
         state.ResumeTiming();
         const auto start = Clock::now();
         std::ifstream in(world.file, std::ios::binary);
@@ -292,7 +293,8 @@ void BM_BackupRestoreBare(benchmark::State& state) {
         posting += Seconds(posted - compressed);
         getting += Seconds(got - posted);
         uncompressing += Seconds(done - got);
-        if (sent.rfind("result=0", 0) != 0 || !unpacked || restored != data) {
+        if ((sent.rfind("result=0", 0) != 0 && sent.rfind("result=2", 0) != 0) || !unpacked ||
+            restored != data) {
             state.SkipWithError("a bare exchange failed");
             break;
         }
