@@ -97,7 +97,9 @@ protected:
           }),
           m_cache(Utf16(m_folder.Folder().Path()) + u"/", u"1.0.0.1", u"3.0.0.2", u"nimbo-host") {
         m_folder.Configure("[Servers]\nSyncServer1=" + m_server.Url("") +
-                           "\n[Keys]\nSyncVtOffset=" + std::to_string(kVtOffset) + "\n");
+                           "\n[Keys]\nSyncVtOffset=" + std::to_string(kVtOffset) +
+                           // The staged server speaks plain HTTP.
+                           "\n[Network]\nAllowHttpFallback=1\n");
         fs::create_directories(AccountFolder());
         m_info.orbZid = u"77";
         m_info.qt = u"Q=qq\r\nT=tt";
