@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ struct LoginWorld {
         std::filesystem::create_directories(appData.Path() / "nimbo" / "apps" / "logs");
         orb::test::RunServerCommand({"adduser", "--data", serverData.Str(), kEmail},
                                     std::string(kPassword) + "\n");
+        // Many logins from one client: the server's limit per client would refuse most of them.
+        std::ofstream(serverData.Path() / "orb-server.ini", std::ios::app)
+            << "[Limits]\nLoginsPerMinute=0\n";
         const std::string config = (appData.Path() / "nimbo" / "nimbo-config.ini").string();
         server = std::make_unique<orb::test::ServerProcess>(
             serverData.Str(), std::vector<std::string>{"--client-config", config});

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -18,6 +19,8 @@ namespace orb {
 namespace {
 
 constexpr size_t kTokenBytes = 24;
+// Unknown user names whose wrong passwords are remembered before the old ones are swept out.
+constexpr size_t kUnknownNamesKept = 4096;
 
 // Error texts of the account server's numbers.
 const char* ErrorText(int error) {
@@ -33,6 +36,8 @@ const char* ErrorText(int error) {
         {AccountService::kCaptchaWrong, "验证码错误"},
         {AccountService::kSessionInvalid, "用户验证失败，需重新登录"},
         {AccountService::kCaptchaFailed, "获取验证码失败"},
+        {AccountService::kTooManyRequests, "请求过于频繁，请稍后再试"},
+        {AccountService::kSecureConnectionNeeded, "请使用安全连接(HTTPS)"},
     };
     for (const auto& [number, text] : kTexts)
         if (number == error)
@@ -40,14 +45,30 @@ const char* ErrorText(int error) {
     return "无效的请求";
 }
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 }  // namespace
 
-AccountService::AccountService(Database& db, std::mutex& dbMutex, std::string applicationKey,
-                               int64_t sessionLifetimeSeconds)
+AccountService::AccountService(Database& db, std::mutex& dbMutex, const ServerSettings& settings)
     : m_db(db),
       m_dbMutex(dbMutex),
-      m_applicationKey(std::move(applicationKey)),
-      m_sessionLifetimeSeconds(sessionLifetimeSeconds) {}
+      m_applicationKey(settings.applicationKey),
+      m_sessionLifetimeSeconds(settings.sessionLifetimeSeconds),
+      m_allowSecretsOverHttp(settings.allowSecretsOverHttp),
+      m_loginThrottle(static_cast<size_t>(settings.loginsPerMinute), std::chrono::minutes(1)),
+      m_registrationThrottle(static_cast<size_t>(settings.registrationsPerHour),
+                             std::chrono::hours(1)) {
+    // A random digest nobody knows, hashed like a stored password.
+    PasswordHasher::Hash(RandomToken(), m_dummyPassword);
+}
+
+bool AccountService::SecretAllowed(const Peer& peer) const {
+    return peer.secure || m_allowSecretsOverHttp;
+}
 
 Answer AccountService::Failure(int error, const std::string& message) {
     Json::Value root;
@@ -62,20 +83,25 @@ std::string AccountService::RandomToken() {
     return RandomHex(kTokenBytes);
 }
 
-Answer AccountService::Intf(const std::string& rawQuery, const std::string& client) {
+Answer AccountService::Intf(const std::string& rawQuery, const Peer& peer) {
     const SignedQuery query(rawQuery);
+    const std::string method = query.Value("method");
+    const bool carriesPassword = method == "UserIntf.login" || method == "UserIntf.registerByEmail";
     Answer answer;
     if (!query.SignatureValid(m_applicationKey)) {
         LogLine("intf.php: refused a request with a wrong signature");
         answer = Failure(kInvalidRequest, "");
-    } else if (query.Value("method") == "UserIntf.login") {
-        answer = Login(query);
-    } else if (query.Value("method") == "UserIntf.getHeadShotByZid") {
+    } else if (carriesPassword && !SecretAllowed(peer)) {
+        LogLine("intf.php: refused a password sent over plain HTTP by " + peer.address);
+        answer = Failure(kSecureConnectionNeeded, "");
+    } else if (method == "UserIntf.login") {
+        answer = Login(query, peer);
+    } else if (method == "UserIntf.getHeadShotByZid") {
         answer = HeadShot(query);
-    } else if (query.Value("method") == "UserIntf.getCaptcha") {
+    } else if (method == "UserIntf.getCaptcha") {
         answer = Captcha();
-    } else if (query.Value("method") == "UserIntf.registerByEmail") {
-        answer = Register(query, client);
+    } else if (method == "UserIntf.registerByEmail") {
+        answer = Register(query, peer);
     } else {
         answer = Failure(kInvalidRequest, "");
     }
@@ -93,12 +119,23 @@ void AccountService::EchoCheckNumber(const SignedQuery& query, Answer& answer) {
         answer.headers.emplace("vt", vt);
 }
 
-Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& body) {
+Answer AccountService::TextAnswer(int error) {
+    Answer answer;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = "errno=" + std::to_string(error);
+    return answer;
+}
+
+Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& body,
+                                const Peer& peer) {
     const SignedQuery query(rawQuery);
     const SignedQuery cookies(body);
     int error = 0;
     std::optional<int64_t> zid;
-    if (!query.SignatureValid(m_applicationKey)) {
+    if (!SecretAllowed(peer)) {
+        LogLine("checkpwc.php: refused cookies sent over plain HTTP by " + peer.address);
+        error = kSecureConnectionNeeded;
+    } else if (!query.SignatureValid(m_applicationKey)) {
         LogLine("checkpwc.php: refused a request with a wrong signature");
         error = kInvalidRequest;
     } else {
@@ -108,54 +145,108 @@ Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& 
         if (!zid)
             error = kCookieRefused;
     }
-    Answer answer;
-    answer.contentType = "text/plain; charset=utf-8";
-    answer.body = "errno=" + std::to_string(error);
+    Answer answer = TextAnswer(error);
     if (error == 0) {
         answer.body += "&head_url=" + HeadPictureUrl(*zid);
         // The cookies go back as the client sent them, its web flag included.
         SetSessionCookies(*SessionCookies::ParseQ(cookies.Value("Q")),
-                          *SessionCookies::ParseT(cookies.Value("T")), answer);
+                          *SessionCookies::ParseT(cookies.Value("T")), peer.secure, answer);
     }
     EchoCheckNumber(query, answer);
     return answer;
 }
 
-void AccountService::SetSessionCookies(const SessionCookies::Fields& q,
-                                       const SessionCookies::Fields& t, Answer& answer) {
-    answer.headers.emplace("Set-Cookie", "Q=" + SessionCookies::MakeQ(q) + "; path=/");
-    answer.headers.emplace("Set-Cookie", "T=" + SessionCookies::MakeT(t) + "; path=/; HttpOnly");
+Answer AccountService::Logout(const std::string& body, const Peer& peer) {
+    if (!SecretAllowed(peer)) {
+        LogLine("logout.php: refused cookies sent over plain HTTP by " + peer.address);
+        return TextAnswer(kSecureConnectionNeeded);
+    }
+    const SignedQuery cookies(body);
+    std::optional<int64_t> zid;
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        zid = SessionCookies::EndSession(m_db, cookies.Value("Q"), cookies.Value("T"),
+                                         m_sessionLifetimeSeconds);
+    }
+    if (!zid)
+        return TextAnswer(kCookieRefused);
+    LogLine("logout.php: ended a session of account " + std::to_string(*zid));
+    return TextAnswer(0);
 }
 
-Answer AccountService::Login(const SignedQuery& query) {
+// Over HTTPS the cookies are marked Secure, so that a client never sends them in the clear.
+void AccountService::SetSessionCookies(const SessionCookies::Fields& q,
+                                       const SessionCookies::Fields& t, bool secure,
+                                       Answer& answer) {
+    const std::string secureFlag = secure ? "; Secure" : "";
+    answer.headers.emplace("Set-Cookie", "Q=" + SessionCookies::MakeQ(q) + "; path=/" + secureFlag);
+    answer.headers.emplace("Set-Cookie",
+                           "T=" + SessionCookies::MakeT(t) + "; path=/; HttpOnly" + secureFlag);
+}
+
+Answer AccountService::Login(const SignedQuery& query, const Peer& peer) {
     const std::string userName = query.Value("username");
     const std::string digest = query.Value("password");
     if (userName.empty())
         return Failure(kAccountEmpty, "");
     if (digest.empty())
         return Failure(kPasswordEmpty, "");
+    if (!m_loginThrottle.Admit(peer.address)) {
+        LogLine("intf.php: refused a login over the limit of " + peer.address);
+        return Failure(kTooManyRequests, "");
+    }
+    const auto now = static_cast<int64_t>(std::time(nullptr));
     std::unique_lock<std::mutex> lock(m_dbMutex);
     const std::optional<Account> account = m_db.FindAccount(userName);
-    if (!account)
-        return Failure(kAccountUnknown, "");
-    if (account->failures >= kFailuresBeforeCaptcha) {
-        if (const int error = CheckCaptcha(query))
-            return Failure(error, "");
-    }
-    // The slow hash runs without the lock, so logins do not queue behind each other.
+    if (const int error = CountAttempt(query, userName, account, now))
+        return Failure(error, "");
+    // The slow hash runs without the lock, so logins do not queue behind each other. An unknown
+    // user's password is checked against a hash of no password, so that it takes as long.
     lock.unlock();
-    const bool passwordRight = PasswordHasher::Verify(digest, account->password);
+    const bool passwordRight =
+        PasswordHasher::Verify(digest, account ? account->password : m_dummyPassword) &&
+        account.has_value();
     lock.lock();
-    m_db.CountFailure(account->zid, !passwordRight);
     if (!passwordRight) {
-        LogLine("intf.php: wrong password for account " + std::to_string(account->zid));
+        LogLine("intf.php: wrong user name or password");
         return Failure(kWrongPassword, "");
     }
-    return OpenSession(*account);
+    m_db.ClearFailures(account->zid);
+    return OpenSession(*account, peer);
+}
+
+int AccountService::CountAttempt(const SignedQuery& query, const std::string& userName,
+                                 const std::optional<Account>& account, int64_t now) {
+    const int64_t forgotten = now - kFailureMemorySeconds;
+    FailureCount* unknown = nullptr;
+    int failures = 0;
+    if (account) {
+        failures = account->lastFailure >= forgotten ? account->failures : 0;
+    } else {
+        if (m_unknownFailures.size() >= kUnknownNamesKept)
+            std::erase_if(m_unknownFailures,
+                          [&](const auto& entry) { return entry.second.last < forgotten; });
+        if (m_unknownFailures.size() >= kUnknownNamesKept)
+            m_unknownFailures.clear();
+        unknown = &m_unknownFailures[Lower(userName)];
+        failures = unknown->last >= forgotten ? unknown->failures : 0;
+    }
+    if (failures >= kFailuresBeforeCaptcha) {
+        if (const int error = CheckCaptcha(query))
+            return error;
+    }
+    // Counted as failed until the password proves right, so attempts in parallel all see it.
+    if (unknown) {
+        *unknown = {failures + 1, now};
+    } else if (!m_db.CountFailure(account->zid, now, kFailureMemorySeconds)) {
+        LogLine("intf.php: cannot count a login attempt: " + m_db.Error());
+        return kInvalidRequest;
+    }
+    return 0;
 }
 
 // Answers with the account and the cookies of a new session; the caller holds the store's lock.
-Answer AccountService::OpenSession(const Account& account) {
+Answer AccountService::OpenSession(const Account& account, const Peer& peer) {
     SessionCookies::Fields q{account.zid, account.userName, RandomToken(), ""};
     SessionCookies::Fields t{account.zid, account.userName, RandomToken(), "0"};
     m_db.DropExpiredSessions(m_sessionLifetimeSeconds);
@@ -176,7 +267,7 @@ Answer AccountService::OpenSession(const Account& account) {
     user["head_pic"] = HeadPictureUrl(account.zid);
     Answer answer;
     answer.body = WriteJson(root);
-    SetSessionCookies(q, t, answer);
+    SetSessionCookies(q, t, peer.secure, answer);
     LogLine("intf.php: account " + std::to_string(account.zid) + " logged in");
     return answer;
 }
@@ -186,12 +277,7 @@ std::string AccountService::HeadPictureUrl(int64_t zid) const {
 }
 
 std::string AccountService::HeadPicture(int64_t zid) {
-    {
-        std::lock_guard<std::mutex> lock(m_dbMutex);
-        if (!m_db.HasAccount(zid))
-            return {};
-    }
-    // Every account shows its number until pictures can be uploaded.
+    // Every picture shows its number until pictures can be uploaded.
     return CaptchaImage::Png(std::to_string(zid));
 }
 
@@ -200,12 +286,8 @@ Answer AccountService::HeadShot(const SignedQuery& query) {
     if (zidText.empty() || zidText.size() > 18 ||
         zidText.find_first_not_of("0123456789") != std::string::npos)
         return Failure(kAccountUnknown, "");
+    // Any number has a picture, so the answer does not tell whether the account exists.
     const int64_t zid = std::stoll(zidText);
-    {
-        std::lock_guard<std::mutex> lock(m_dbMutex);
-        if (!m_db.HasAccount(zid))
-            return Failure(kAccountUnknown, "");
-    }
     Json::Value root;
     root["errno"] = 0;
     root["head_shot"] = HeadPictureUrl(zid);
@@ -262,7 +344,7 @@ bool AccountService::RegistrationNeedsCaptcha(const SignedQuery& query, const st
     return times.size() >= kRegistrationsBeforeCaptcha;
 }
 
-Answer AccountService::Register(const SignedQuery& query, const std::string& client) {
+Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
     const std::string email = query.Value("loginemail");
     const std::string digest = query.Value("password");
     if (email.empty())
@@ -271,32 +353,48 @@ Answer AccountService::Register(const SignedQuery& query, const std::string& cli
         return Failure(kPasswordEmpty, "");
     if (!IsEmailAddress(email))
         return Failure(kEmailMalformed, "");
+    if (!m_registrationThrottle.Admit(peer.address)) {
+        LogLine("intf.php: refused a registration over the limit of " + peer.address);
+        return Failure(kTooManyRequests, "");
+    }
+    const std::string& client = peer.address;
     std::unique_lock<std::mutex> lock(m_dbMutex);
     // The picture code is checked before the slow hash, so a refused request costs little.
     if (RegistrationNeedsCaptcha(query, client)) {
         if (const int error = CheckCaptcha(query))
             return Failure(error, "");
     }
+    // The registration counts before the hash, so parallel ones see each other; a registration
+    // that fails gives its place back.
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    m_registrations[client].push_back(now);
+    const auto giveBack = [&](int error) {
+        std::deque<int64_t>& times = m_registrations[client];
+        const auto mine = std::find(times.rbegin(), times.rend(), now);
+        if (mine != times.rend())
+            times.erase(std::next(mine).base());
+        return Failure(error, "");
+    };
     lock.unlock();
     PasswordHash hash;
-    if (!PasswordHasher::Hash(digest, hash))
-        return Failure(kInvalidRequest, "");
+    const bool hashed = PasswordHasher::Hash(digest, hash);
     lock.lock();
+    if (!hashed)
+        return giveBack(kInvalidRequest);
     switch (m_db.AddAccount(email, hash)) {
         case Database::Result::Ok:
             break;
         case Database::Result::Exists:
-            return Failure(kEmailTaken, "");
+            return giveBack(kEmailTaken);
         case Database::Result::Failed:
             LogLine("intf.php: cannot add an account: " + m_db.Error());
-            return Failure(kInvalidRequest, "");
+            return giveBack(kInvalidRequest);
     }
     const std::optional<Account> account = m_db.FindAccount(email);
     if (!account)
         return Failure(kInvalidRequest, "");
-    m_registrations[client].push_back(static_cast<int64_t>(std::time(nullptr)));
     LogLine("intf.php: registered account " + std::to_string(account->zid));
-    return OpenSession(*account);
+    return OpenSession(*account, peer);
 }
 
 bool AccountService::IsEmailAddress(const std::string& text) {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "ConfigFileManager.h"
+#include "PrivateFile.h"
 #include "nimbo/Strings.h"
 
 namespace orb {
@@ -112,10 +112,11 @@ bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoin
                          const ServerSettings& settings) {
     const std::string text = Build(endpoints, settings);
     const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
-            return false;
+    // The file holds the shared keys: readable by its owner only from its first byte on.
+    std::remove(temporary.c_str());
+    if (!WritePrivateFile(temporary, text)) {
+        std::remove(temporary.c_str());
+        return false;
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);

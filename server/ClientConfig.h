@@ -22,7 +22,8 @@ class ClientConfig {
 public:
     // The whole INI text.
     static std::string Build(const ClientEndpoints& endpoints, const ServerSettings& settings);
-    // Writes Build()'s text to path (replacing the file as a whole); false on failure.
+    // Writes Build()'s text to path (replacing the file as a whole, readable by its owner only);
+    // false on failure.
     static bool Write(const std::string& path, const ClientEndpoints& endpoints,
                       const ServerSettings& settings);
 };

@@ -37,12 +37,21 @@ bool StampIsFresh(const std::string& stamp) {
 
 }  // namespace
 
-DataService::DataService(Database& db, std::mutex& dbMutex, int64_t sessionLifetimeSeconds)
-    : m_db(db), m_dbMutex(dbMutex), m_sessionLifetimeSeconds(sessionLifetimeSeconds) {}
+DataService::DataService(Database& db, std::mutex& dbMutex, const ServerSettings& settings)
+    : m_db(db),
+      m_dbMutex(dbMutex),
+      m_sessionLifetimeSeconds(settings.sessionLifetimeSeconds),
+      m_allowSecretsOverHttp(settings.allowSecretsOverHttp) {}
 
-Answer DataService::Refusal() {
+Answer DataService::Refusal(int error) {
     Answer answer;
     answer.body = "{}";
+    if (error != 0) {
+        Json::Value root;
+        root["errno"] = error;
+        root["errmsg"] = "the account key is given over HTTPS only";
+        answer.body = WriteJson(root);
+    }
     answer.headers.emplace("API-RESULT", "0");
     return answer;
 }
@@ -52,12 +61,16 @@ std::string DataService::NewKey() {
     return RandomHex(kKeyBytes);
 }
 
-Answer DataService::Api(const std::string& body) {
+Answer DataService::Api(const std::string& body, bool secure) {
     const SignedQuery form(body);
     const std::string a = form.Value("a");
     const std::string m = form.Value("m");
     if (a == "common" && m == "stamp")
         return Stamp();
+    if (a == "thirdkey" && m == "get" && !secure && !m_allowSecretsOverHttp) {
+        LogLine("api.php: refused an account key request over plain HTTP");
+        return Refusal(AccountService::kSecureConnectionNeeded);
+    }
     if (a == "thirdkey" && m == "get")
         return AccountKey(form);
     return Refusal();

@@ -20,13 +20,15 @@ CREATE TABLE IF NOT EXISTS accounts (
     iterations INTEGER NOT NULL,
     hash BLOB NOT NULL,
     failures INTEGER NOT NULL DEFAULT 0,
-    created INTEGER NOT NULL
+    created INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS sessions (
     q TEXT PRIMARY KEY,
     t TEXT NOT NULL,
     zid INTEGER NOT NULL REFERENCES accounts(zid) ON DELETE CASCADE,
-    created INTEGER NOT NULL
+    created INTEGER NOT NULL,
+    last_used INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS account_keys (
     zid INTEGER PRIMARY KEY REFERENCES accounts(zid) ON DELETE CASCADE,
@@ -110,7 +112,22 @@ bool Database::Open(const std::string& folder) {
         return false;
     }
     sqlite3_busy_timeout(m_db.get(), 5000);
-    return Execute(kSchema);
+    return Execute(kSchema) &&
+           AddColumnIfMissing("accounts", "last_failure", "INTEGER NOT NULL DEFAULT 0") &&
+           AddColumnIfMissing("sessions", "last_used", "INTEGER NOT NULL DEFAULT 0");
+}
+
+bool Database::AddColumnIfMissing(const char* table, const char* column, const char* definition) {
+    // Names and definitions are the code's own constants, never input.
+    const std::string probe = std::string("SELECT ") + column + " FROM " + table + " LIMIT 0";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db.get(), probe.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return true;
+    }
+    const std::string alter =
+        std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + definition;
+    return Execute(alter.c_str());
 }
 
 bool Database::Execute(const char* sql) {
@@ -155,17 +172,9 @@ Database::Result Database::AddAccount(const std::string& email, const PasswordHa
     return Result::Failed;
 }
 
-bool Database::HasAccount(int64_t zid) {
-    StatementHandle select = Prepare("SELECT 1 FROM accounts WHERE zid = ?1");
-    if (!select)
-        return false;
-    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
-    return sqlite3_step(select.get()) == SQLITE_ROW;
-}
-
 std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     StatementHandle select = Prepare(
-        "SELECT zid, email, username, salt, iterations, hash, failures FROM accounts "
+        "SELECT zid, email, username, salt, iterations, hash, failures, last_failure FROM accounts "
         "WHERE email = ?1 OR username = ?1 LIMIT 1");
     if (!select)
         return std::nullopt;
@@ -180,6 +189,7 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     account.password.iterations = sqlite3_column_int(select.get(), 4);
     account.password.hash = ColumnBytes(select.get(), 5);
     account.failures = sqlite3_column_int(select.get(), 6);
+    account.lastFailure = sqlite3_column_int64(select.get(), 7);
     return account;
 }
 
@@ -187,15 +197,59 @@ std::optional<int64_t> Database::FindSession(const std::string& q, const std::st
                                              int64_t lifetimeSeconds) {
     StatementHandle select =
         Prepare("SELECT zid FROM sessions WHERE q = ?1 AND t = ?2 AND created >= ?3");
-    if (!select)
+    StatementHandle touch = Prepare("UPDATE sessions SET last_used = ?2 WHERE q = ?1");
+    if (!select || !touch)
         return std::nullopt;
+    const auto now = static_cast<sqlite3_int64>(std::time(nullptr));
     BindText(select.get(), 1, q);
     BindText(select.get(), 2, t);
-    sqlite3_bind_int64(select.get(), 3,
-                       static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
+    sqlite3_bind_int64(select.get(), 3, now - lifetimeSeconds);
     if (sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
-    return sqlite3_column_int64(select.get(), 0);
+    const int64_t zid = sqlite3_column_int64(select.get(), 0);
+    BindText(touch.get(), 1, q);
+    sqlite3_bind_int64(touch.get(), 2, now);
+    sqlite3_step(touch.get());
+    return zid;
+}
+
+bool Database::EndSession(const std::string& q, const std::string& t) {
+    StatementHandle remove = Prepare("DELETE FROM sessions WHERE q = ?1 AND t = ?2");
+    if (!remove)
+        return false;
+    BindText(remove.get(), 1, q);
+    BindText(remove.get(), 2, t);
+    return sqlite3_step(remove.get()) == SQLITE_DONE && sqlite3_changes(m_db.get()) > 0;
+}
+
+std::optional<int> Database::EndSessions(int64_t zid) {
+    StatementHandle remove = Prepare("DELETE FROM sessions WHERE zid = ?1");
+    if (!remove)
+        return std::nullopt;
+    sqlite3_bind_int64(remove.get(), 1, static_cast<sqlite3_int64>(zid));
+    if (sqlite3_step(remove.get()) != SQLITE_DONE) {
+        RecordError("cannot end the sessions");
+        return std::nullopt;
+    }
+    return sqlite3_changes(m_db.get());
+}
+
+std::vector<SessionInfo> Database::LiveSessions(int64_t lifetimeSeconds, const std::string& email) {
+    std::vector<SessionInfo> sessions;
+    StatementHandle select = Prepare(
+        "SELECT s.zid, a.email, s.created, s.last_used FROM sessions s "
+        "JOIN accounts a ON a.zid = s.zid "
+        "WHERE s.created >= ?1 AND (?2 = '' OR a.email = ?2) ORDER BY a.email, s.created");
+    if (!select)
+        return sessions;
+    sqlite3_bind_int64(select.get(), 1,
+                       static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
+    BindText(select.get(), 2, email);
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        sessions.push_back({sqlite3_column_int64(select.get(), 0), ColumnBytes(select.get(), 1),
+                            sqlite3_column_int64(select.get(), 2),
+                            sqlite3_column_int64(select.get(), 3)});
+    return sessions;
 }
 
 std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& newKey) {
@@ -216,10 +270,20 @@ std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& 
     return ColumnBytes(select.get(), 0);
 }
 
-bool Database::CountFailure(int64_t zid, bool failed) {
-    StatementHandle update =
-        Prepare(failed ? "UPDATE accounts SET failures = failures + 1 WHERE zid = ?1"
-                       : "UPDATE accounts SET failures = 0 WHERE zid = ?1");
+bool Database::CountFailure(int64_t zid, int64_t now, int64_t memorySeconds) {
+    StatementHandle update = Prepare(
+        "UPDATE accounts SET failures = CASE WHEN last_failure >= ?2 - ?3 THEN failures + 1 "
+        "ELSE 1 END, last_failure = ?2 WHERE zid = ?1");
+    if (!update)
+        return false;
+    sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
+    sqlite3_bind_int64(update.get(), 2, static_cast<sqlite3_int64>(now));
+    sqlite3_bind_int64(update.get(), 3, static_cast<sqlite3_int64>(memorySeconds));
+    return sqlite3_step(update.get()) == SQLITE_DONE;
+}
+
+bool Database::ClearFailures(int64_t zid) {
+    StatementHandle update = Prepare("UPDATE accounts SET failures = 0 WHERE zid = ?1");
     if (!update)
         return false;
     sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
@@ -285,7 +349,7 @@ bool Database::DropExpiredSessions(int64_t lifetimeSeconds) {
 
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {
     StatementHandle insert =
-        Prepare("INSERT INTO sessions (q, t, zid, created) VALUES (?1, ?2, ?3, ?4)");
+        Prepare("INSERT INTO sessions (q, t, zid, created, last_used) VALUES (?1, ?2, ?3, ?4, ?4)");
     if (!insert)
         return false;
     BindText(insert.get(), 1, q);

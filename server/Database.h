@@ -41,7 +41,16 @@ struct Account {
     std::string email;
     std::string userName;
     PasswordHash password;
-    int failures = 0;  // wrong passwords since the last login
+    int failures = 0;         // login attempts that were not (yet) right since the last login
+    int64_t lastFailure = 0;  // when the latest of them was counted (seconds since 1970)
+};
+
+// A live session as the administrator sees it: never its cookies or secrets.
+struct SessionInfo {
+    int64_t zid = 0;
+    std::string email;
+    int64_t created = 0;   // seconds since 1970
+    int64_t lastUsed = 0;  // the latest login or cookie check that found it
 };
 
 class Database {
@@ -57,9 +66,11 @@ public:
 
     Result AddAccount(const std::string& email, const PasswordHash& password);
     std::optional<Account> FindAccount(const std::string& nameOrEmail);
-    bool HasAccount(int64_t zid);
-    // Counts a wrong password, or clears the count after a login.
-    bool CountFailure(int64_t zid, bool failed);
+    // Counts a login attempt as failed at time now, in one statement so that parallel attempts
+    // each count; a count whose latest failure lies more than memorySeconds back starts over.
+    bool CountFailure(int64_t zid, int64_t now, int64_t memorySeconds);
+    // Clears the count after a login.
+    bool ClearFailures(int64_t zid);
     bool AddCaptcha(const std::string& sc, const std::string& code);
     // The code of token sc if issued within maxAgeSeconds; the token is used up either way.
     std::optional<std::string> TakeCaptcha(const std::string& sc, int64_t maxAgeSeconds);
@@ -68,9 +79,17 @@ public:
     std::vector<std::string> Reports();
     // Opens a session of account zid with the cookies q and t; false on failure.
     bool AddSession(const std::string& q, const std::string& t, int64_t zid);
-    // The account of the session with exactly these cookies, opened at most lifetimeSeconds ago.
+    // The account of the session with exactly these cookies, opened at most lifetimeSeconds ago;
+    // the session is marked as used now.
     std::optional<int64_t> FindSession(const std::string& q, const std::string& t,
                                        int64_t lifetimeSeconds);
+    // Ends the session with exactly these cookies; false when there was none.
+    bool EndSession(const std::string& q, const std::string& t);
+    // Ends every session of account zid; the number ended, or nothing on failure.
+    std::optional<int> EndSessions(int64_t zid);
+    // The sessions opened at most lifetimeSeconds ago, of every account or of the account with
+    // this address (any case), by account and age.
+    std::vector<SessionInfo> LiveSessions(int64_t lifetimeSeconds, const std::string& email);
     // Forgets the sessions opened more than lifetimeSeconds ago.
     bool DropExpiredSessions(int64_t lifetimeSeconds);
     // The account's key for string encryption: the stored one, else newKey, stored now.
@@ -87,6 +106,8 @@ public:
 
 private:
     bool Execute(const char* sql);
+    // Gives a store made by an earlier version the columns added since; false on failure.
+    bool AddColumnIfMissing(const char* table, const char* column, const char* definition);
     StatementHandle Prepare(const char* sql);
     void RecordError(const char* what);
 

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "ServerLog.h"
@@ -82,39 +83,55 @@ OrbServer::~OrbServer() {
     Stop();
 }
 
-void OrbServer::Configure(httplib::Server& server) {
+size_t OrbServer::PoolThreads() {
+    return std::max(kLeastThreads, kThreadsPerProcessor * std::thread::hardware_concurrency());
+}
+
+void OrbServer::Configure(httplib::Server& server, bool secure) {
     server.set_socket_options(SetSocketOptions);
     server.set_tcp_nodelay(true);
+    server.new_task_queue = [] { return new httplib::ThreadPool(PoolThreads()); };
     server.set_keep_alive_max_count(kKeepAliveRequests);
-    server.set_keep_alive_timeout(30);
+    server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.set_read_timeout(kSocketWaitSeconds);
+    server.set_write_timeout(kSocketWaitSeconds);
     server.set_payload_max_length(kMaxBodyBytes);
     // The network test and the proxy probe only need a plain 200 from this server.
     for (const char* path : {"/nettest.txt", "/proxyerr.php"})
         server.Get(path, [](const httplib::Request&, httplib::Response& response) {
             response.set_content(kNetTestBody, "text/plain");
         });
-    const auto intf = [this](const httplib::Request& request, httplib::Response& response) {
-        Send(m_accounts->Intf(RawQuery(request), request.remote_addr), response);
+    const auto peer = [secure](const httplib::Request& request) {
+        return AccountService::Peer{request.remote_addr, secure};
     };
-    server.Post("/api.php", [this](const httplib::Request& request, httplib::Response& response) {
-        Send(m_data->Api(request.body), response);
-    });
+    const auto intf = [this, peer](const httplib::Request& request, httplib::Response& response) {
+        Send(m_accounts->Intf(RawQuery(request), peer(request)), response);
+    };
+    server.Post("/api.php",
+                [this, secure](const httplib::Request& request, httplib::Response& response) {
+                    Send(m_data->Api(request.body, secure), response);
+                });
     server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response) {
-        Send(m_reports->Report(request.body), response);
+        Send(m_reports->Report(request.body, request.remote_addr), response);
     });
     server.Get(R"(/head/(\d{1,18})\.png)",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   const std::string png = m_accounts->HeadPicture(std::stoll(request.matches[1]));
+               [](const httplib::Request& request, httplib::Response& response) {
+                   const std::string png = AccountService::HeadPicture(std::stoll(request.matches[1]));
                    if (png.empty()) {
-                       response.status = 404;
+                       response.status = 500;
                        return;
                    }
                    response.set_content(png, "image/png");
                });
     server.Get("/intf.php", intf);
     server.Post("/checkpwc.php",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    Send(m_accounts->CheckPwc(RawQuery(request), request.body), response);
+                [this, peer](const httplib::Request& request, httplib::Response& response) {
+                    Send(m_accounts->CheckPwc(RawQuery(request), request.body, peer(request)),
+                         response);
+                });
+    server.Post("/logout.php",
+                [this, peer](const httplib::Request& request, httplib::Response& response) {
+                    Send(m_accounts->Logout(request.body, peer(request)), response);
                 });
     server.Post("/intf.php", intf);
     ConfigureSync(server);
@@ -157,12 +174,11 @@ bool OrbServer::Bind(const ServerOptions& options) {
             return false;
         }
     }
-    m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.applicationKey,
-                                                  options.sessionLifetimeSeconds);
-    m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.sessionLifetimeSeconds);
-    m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.reportKey);
-    m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.sessionLifetimeSeconds,
-                                           options.syncVtOffset);
+    m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.settings);
+    m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.settings);
+    m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.settings);
+    m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.settings.sessionLifetimeSeconds,
+                                           options.settings.syncVtOffset);
     m_syncFault = options.syncFault;
     if (!options.certFile.empty()) {
         m_files = CertificateFiles{"", options.certFile, options.keyFile};
@@ -177,8 +193,8 @@ bool OrbServer::Bind(const ServerOptions& options) {
                   m_files.keyFile;
         return false;
     }
-    Configure(*m_http);
-    Configure(*m_https);
+    Configure(*m_http, false);
+    Configure(*m_https, true);
     m_httpPort = BindPort(*m_http, options.listenAddress, options.httpPort);
     m_httpsPort = BindPort(*m_https, options.listenAddress, options.httpsPort);
     if (m_httpPort <= 0 || m_httpsPort <= 0) {

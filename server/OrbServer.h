@@ -2,7 +2,9 @@
 // the listen address. Bind() picks the ports (0 asks the system for a free one), Start() serves
 // each protocol on a thread of its own, Stop() ends both and joins them (on the thread that
 // called Start); the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive
-// connection serves many requests.
+// connection serves many requests. Each listener serves connections from a pool of threads sized
+// for the machine, and a connection that stays idle or silent gives its thread back within a few
+// seconds, so a handful of idle or slow clients cannot starve the others.
 #pragma once
 
 #include <atomic>
@@ -36,10 +38,7 @@ struct ServerOptions {
     // own CA and a certificate for the loopback names in the data folder.
     std::string certFile;
     std::string keyFile;
-    std::string applicationKey;
-    std::string reportKey;
-    int64_t sessionLifetimeSeconds = ServerSettings().sessionLifetimeSeconds;
-    int syncVtOffset = ServerSettings().syncVtOffset;
+    ServerSettings settings;
     // A fault staged in every sync answer, for tests of the clients: none, "503" (the answer is
     // status 503), "truncate" (a download's connection closes in the middle of the content) or
     // "corrupt" (a download's content has one byte changed after its MD5 was taken).
@@ -51,6 +50,16 @@ public:
     static constexpr size_t kKeepAliveRequests = 1000;
     // Larger request bodies are refused (413) before they are read.
     static constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
+    // How long a kept-alive connection may wait for its next request.
+    static constexpr time_t kKeepAliveSeconds = 5;
+    // How long a read or a write may wait for the peer.
+    static constexpr time_t kSocketWaitSeconds = 5;
+    // The threads of each listener: this many per processor, at least kLeastThreads.
+    static constexpr unsigned kThreadsPerProcessor = 16;
+    static constexpr unsigned kLeastThreads = 32;
+
+    // The number of connections each listener serves at once on this machine.
+    static size_t PoolThreads();
 
     OrbServer();
     ~OrbServer();
@@ -72,7 +81,8 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    void Configure(httplib::Server& server);
+    // Sets up server's routes; secure says whether it is the HTTPS listener.
+    void Configure(httplib::Server& server, bool secure);
     void ConfigureSync(httplib::Server& server);
 
     std::unique_ptr<httplib::Server> m_http;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ServerLog.h"
+#include "ServerText.h"
 
 namespace orb {
 
@@ -26,47 +27,24 @@ std::string DecodeBase64(std::string text) {
     const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                        reinterpret_cast<const unsigned char*>(text.data()),
                                        static_cast<int>(text.size()));
-    if (length < 0)
-        return {};
-    // EVP_DecodeBlock counts the bytes that "=" stands for.
+    // EVP_DecodeBlock counts the bytes that "=" stands for; at most two of them end a text.
     size_t fill = 0;
     for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
         ++fill;
+    if (length < 0 || fill > 2 || static_cast<size_t>(length) < fill)
+        return {};
     out.resize(static_cast<size_t>(length) - fill);
     return out;
 }
 
-// Reports are UTF-8 text; the cipher has no check of its own, so a report under another key
-// shows as bytes that are not such text.
-bool IsUtf8Text(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t follow = 0;
-        if (lead == 0)
-            return false;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            follow = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            follow = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            follow = 3;
-        else if (lead >= 0x80)
-            return false;
-        if (i + follow >= text.size() && follow > 0)
-            return false;
-        for (size_t k = 1; k <= follow; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
-                return false;
-        i += follow + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
-ReportService::ReportService(Database& db, std::mutex& dbMutex, std::string reportKey)
-    : m_db(db), m_dbMutex(dbMutex), m_reportKey(std::move(reportKey)) {}
+ReportService::ReportService(Database& db, std::mutex& dbMutex, const ServerSettings& settings)
+    : m_db(db),
+      m_dbMutex(dbMutex),
+      m_reportKey(settings.reportKey),
+      m_maxBytes(static_cast<size_t>(settings.reportMaxBytes)),
+      m_throttle(static_cast<size_t>(settings.reportsPerMinute), std::chrono::minutes(1)) {}
 
 std::string ReportService::Decrypt(const std::string& body) const {
     const std::string cipher = DecodeBase64(body);
@@ -91,12 +69,26 @@ std::string ReportService::Decrypt(const std::string& body) const {
     // The sender fills the text with zero bytes to a whole block.
     const size_t end = plain.find_last_not_of('\0');
     plain.resize(end == std::string::npos ? 0 : end + 1);
+    // The cipher has no check of its own: a report under another key shows as bytes that are
+    // not such text.
     return IsUtf8Text(plain) ? plain : std::string();
 }
 
-Answer ReportService::Report(const std::string& body) {
+Answer ReportService::Report(const std::string& body, const std::string& client) {
     Answer answer;
     answer.contentType = "text/plain";
+    if (!m_throttle.Admit(client)) {
+        LogLine("hc.php: refused a report over the limit of " + client);
+        answer.status = 429;
+        answer.body = "too many reports\n";
+        return answer;
+    }
+    if (body.size() > m_maxBytes) {
+        LogLine("hc.php: refused a report of " + std::to_string(body.size()) + " bytes");
+        answer.status = 413;
+        answer.body = "report too large\n";
+        return answer;
+    }
     const std::string text = Decrypt(body);
     if (text.empty()) {
         LogLine("hc.php: refused a report that does not decrypt");

@@ -1,8 +1,5 @@
 #include "ServerSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,12 +8,16 @@
 #include <sstream>
 #include <string_view>
 
+#include "PrivateFile.h"
+
 namespace orb {
 
 namespace {
 
 constexpr const char* kKeys = "Keys";
 constexpr const char* kSessions = "Sessions";
+constexpr const char* kLimits = "Limits";
+constexpr const char* kNetwork = "Network";
 
 bool IsKeyCharacter(char c) {
     return c >= ' ' && c < 0x7f;
@@ -56,6 +57,25 @@ const TextKey kTextKeys[] = {
      "32 lower-case hexadecimal digits"},
     {"PushDigestPrefix", &ServerSettings::pushDigestPrefix, IsAsciiPrefix, "ASCII text"},
 };
+
+struct NumberKey {
+    const char* section;
+    const char* name;
+    int64_t ServerSettings::*member;
+    int64_t least;
+    int64_t most;
+};
+
+const NumberKey kNumberKeys[] = {
+    {kSessions, "LifetimeSeconds", &ServerSettings::sessionLifetimeSeconds, 1,
+     ServerSettings::kLongestLifetimeSeconds},
+    {kLimits, "LoginsPerMinute", &ServerSettings::loginsPerMinute, 0, 1000000},
+    {kLimits, "RegistrationsPerHour", &ServerSettings::registrationsPerHour, 0, 1000000},
+    {kLimits, "ReportsPerMinute", &ServerSettings::reportsPerMinute, 0, 1000000},
+    {kLimits, "ReportMaxBytes", &ServerSettings::reportMaxBytes, 16, 16 * 1024 * 1024},
+};
+
+constexpr const char* kAllowSecretsOverHttp = "AllowSecretsOverHttp";
 
 bool EqualsNoCase(std::string_view left, std::string_view right) {
     return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
@@ -113,15 +133,24 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
         }
         return true;
     }
-    if (EqualsNoCase(section, kSessions) && EqualsNoCase(key, "LifetimeSeconds")) {
-        int64_t seconds = 0;
-        if (!ParseInteger(value, seconds) || seconds < 1 ||
-            seconds > ServerSettings::kLongestLifetimeSeconds) {
-            error = where + "a number of seconds from 1 to " +
-                    std::to_string(ServerSettings::kLongestLifetimeSeconds);
+    for (const NumberKey& number : kNumberKeys) {
+        if (!EqualsNoCase(section, number.section) || !EqualsNoCase(key, number.name))
+            continue;
+        int64_t parsed = 0;
+        if (!ParseInteger(value, parsed) || parsed < number.least || parsed > number.most) {
+            error = where + "a number from " + std::to_string(number.least) + " to " +
+                    std::to_string(number.most);
             return false;
         }
-        settings.sessionLifetimeSeconds = seconds;
+        settings.*number.member = parsed;
+        return true;
+    }
+    if (EqualsNoCase(section, kNetwork) && EqualsNoCase(key, kAllowSecretsOverHttp)) {
+        if (value != "0" && value != "1") {
+            error = where + "0 or 1";
+            return false;
+        }
+        settings.allowSecretsOverHttp = value == "1";
     }
     return true;
 }
@@ -129,18 +158,7 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
 // Writes text to a file that does not exist yet; true when the file exists afterwards (a file
 // made meanwhile by another start is left alone).
 bool MakeFileOnce(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST;
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count <= 0)
-            break;
-        written += static_cast<size_t>(count);
-    }
-    const bool closed = ::close(fd) == 0;
-    return written == text.size() && closed;
+    return WritePrivateFile(path, text) || errno == EEXIST;
 }
 
 }  // namespace
@@ -181,8 +199,16 @@ std::string ServerSettings::Text() const {
     for (const TextKey& key : kTextKeys)
         text += std::string(key.name) + "=" + Quoted(this->*key.member) + "\n";
     text += "SyncVtOffset=" + std::to_string(syncVtOffset) + "\n";
-    text += std::string("[") + kSessions + "]\n";
-    text += "LifetimeSeconds=" + std::to_string(sessionLifetimeSeconds) + "\n";
+    const char* section = "";
+    for (const NumberKey& number : kNumberKeys) {
+        if (std::string_view(section) != number.section) {
+            section = number.section;
+            text += std::string("[") + section + "]\n";
+        }
+        text += std::string(number.name) + "=" + std::to_string(this->*number.member) + "\n";
+    }
+    text += std::string("[") + kNetwork + "]\n";
+    text += std::string(kAllowSecretsOverHttp) + "=" + (allowSecretsOverHttp ? "1" : "0") + "\n";
     return text;
 }
 

@@ -7,6 +7,10 @@
 //               UserCenterSalt (17 ASCII characters), NoticeSigningKey (32 lower-case hex
 //               digits), PushDigestPrefix (ASCII), SyncVtOffset (integer)
 //   [Sessions]  LifetimeSeconds (1 to 315360000; 2592000, thirty days)
+//   [Limits]    per client address, 0 for no limit: LoginsPerMinute (30), RegistrationsPerHour
+//               (20), ReportsPerMinute (20); ReportMaxBytes (65536), the largest report body
+//   [Network]   AllowSecretsOverHttp (0 or 1; 0): whether logins, registrations, cookie checks,
+//               logouts and account keys are served over plain HTTP
 //
 // Section and key names compare without case; a value may stand in double quotes (which keep
 // blanks at its ends); lines starting with ";" or "#" are comments.
@@ -28,6 +32,11 @@ struct ServerSettings {
     std::string pushDigestPrefix = "OrbLoginPush2012";
     int syncVtOffset = 7;
     int64_t sessionLifetimeSeconds = 30 * 24 * 3600;
+    int64_t loginsPerMinute = 30;
+    int64_t registrationsPerHour = 20;
+    int64_t reportsPerMinute = 20;
+    int64_t reportMaxBytes = 64 * 1024;
+    bool allowSecretsOverHttp = false;
 
     // Reads folder/orb-server.ini, first writing it with the defaults when it is missing. A key
     // the file lacks keeps its default. False, with the reason in error, when the file cannot be

@@ -129,4 +129,13 @@ std::optional<int64_t> SessionCookies::FindAccount(Database& db, std::string_vie
     return zid;
 }
 
+std::optional<int64_t> SessionCookies::EndSession(Database& db, std::string_view q,
+                                                  std::string_view t, int64_t lifetimeSeconds) {
+    const std::optional<int64_t> zid = FindAccount(db, q, t, lifetimeSeconds);
+    if (!zid || !db.EndSession(ParseQ(q)->secret, ParseT(t)->secret)) {
+        return std::nullopt;
+    }
+    return zid;
+}
+
 }  // namespace orb

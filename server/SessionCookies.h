@@ -3,7 +3,7 @@
 // flag "&a=0" that a client may turn to 1 when it carries the login to the web site. The user
 // name is percent-encoded inside the list, so the list's own "=" and "&" stay unambiguous; the
 // secrets are random and kept by the server with the session, so a cookie cannot be forged or
-// moved to another account. Pure functions, any thread; FindAccount needs the store's lock.
+// moved to another account. Pure functions, any thread; FindAccount and EndSession need the store's lock.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ public:
     // store's lock.
     static std::optional<int64_t> FindAccount(Database& db, std::string_view q, std::string_view t,
                                               int64_t lifetimeSeconds);
+    // Ends the live session whose Q and T these are; its account, or nothing when the cookies
+    // name no live session. The caller holds the store's lock.
+    static std::optional<int64_t> EndSession(Database& db, std::string_view q, std::string_view t,
+                                             int64_t lifetimeSeconds);
 
 private:
     static std::optional<Fields> Parse(std::string_view value, bool withWebFlag);

@@ -6,14 +6,21 @@
 //   orb-server adduser --data DIR EMAIL     (password from standard input)
 //   orb-server reports --data DIR           (the kept network-anomaly reports as a JSON array)
 //   orb-server --help                       (this usage on standard output)
+//   orb-server sessions --data DIR [EMAIL]  (the live sessions, never their cookies)
+//   orb-server revoke --data DIR EMAIL      (ends every session of the account)
 // Exit status: 0 done, 1 failure, 2 bad arguments.
 #include <signal.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AccountService.h"
@@ -37,6 +44,8 @@ constexpr const char* kUsage =
     "                  [--sync-fault 503|truncate|corrupt]\n"
     "       orb-server adduser --data DIR EMAIL   (password from standard input)\n"
     "       orb-server reports --data DIR         (the kept reports as a JSON array)\n"
+    "       orb-server sessions --data DIR [EMAIL] (the live sessions, never their cookies)\n"
+    "       orb-server revoke --data DIR EMAIL    (ends every session of the account)\n"
     "       orb-server --help\n"
     "serving options:\n"
     "  --listen ADDR         the address to listen on (127.0.0.1; 0.0.0.0 or :: for every one)\n"
@@ -50,7 +59,14 @@ constexpr const char* kUsage =
     "  --sync-fault FAULT    stage a fault in every sync answer, for tests: 503, truncate or\n"
     "                        corrupt\n";
 
-enum class Command { Serve, AddUser, Reports };
+enum class Command { Serve, AddUser, Reports, Sessions, Revoke };
+
+constexpr std::pair<const char*, Command> kCommands[] = {
+    {"adduser", Command::AddUser},
+    {"reports", Command::Reports},
+    {"sessions", Command::Sessions},
+    {"revoke", Command::Revoke},
+};
 
 struct Arguments {
     orb::ServerOptions server;
@@ -79,10 +95,14 @@ std::optional<int> ParsePort(const std::string& text) {
 // Fills arguments; on a bad command line returns the message to show.
 std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments& out) {
     size_t i = 0;
-    if (!args.empty() && (args[0] == "adduser" || args[0] == "reports")) {
-        out.command = args[0] == "adduser" ? Command::AddUser : Command::Reports;
-        i = 1;
+    for (const auto& [name, command] : kCommands) {
+        if (!args.empty() && args[0] == name) {
+            out.command = command;
+            i = 1;
+        }
     }
+    const bool takesEmail = out.command == Command::AddUser || out.command == Command::Sessions ||
+                            out.command == Command::Revoke;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -120,8 +140,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                     return "bad port number \"" + value + "\"";
                 (arg == "--http-port" ? out.server.httpPort : out.server.httpsPort) = *port;
             }
-        } else if (out.command == Command::AddUser && out.email.empty() &&
-                   arg.rfind("--", 0) != 0) {
+        } else if (takesEmail && out.email.empty() && arg.rfind("--", 0) != 0) {
             out.email = arg;
         } else {
             return "unexpected argument \"" + arg + "\"";
@@ -131,16 +150,27 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
         return "--data DIR is required";
     if (out.server.certFile.empty() != out.server.keyFile.empty())
         return "--cert and --key go together";
-    if (out.command == Command::AddUser && out.email.empty())
-        return "adduser needs an EMAIL";
+    if ((out.command == Command::AddUser || out.command == Command::Revoke) && out.email.empty())
+        return args[0] + " needs an EMAIL";
     if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email))
         return "\"" + out.email + "\" is not an e-mail address";
     return std::nullopt;
 }
 
+// A folder made here is the server's own and holds its keys: readable by its owner only. The
+// folders above it, and a folder that exists already, are left as they are.
 bool PrepareFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::path path(folder);
+    if (!path.has_filename())
+        path = path.parent_path();
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, error);
+    if (!error && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        error = std::error_code(errno, std::generic_category());
+    if (!error && !std::filesystem::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
     if (error) {
         std::cerr << "orb-server: cannot create " << folder << ": " << error.message() << "\n";
         return false;
@@ -188,20 +218,85 @@ int AddUser(const Arguments& args) {
     return kFailure;
 }
 
-int PrintReports(const Arguments& args) {
-    orb::Database db;
+// Opens the store of an existing data folder; false after saying why.
+bool OpenStore(const Arguments& args, orb::Database& db) {
     if (!std::filesystem::is_directory(args.server.dataFolder)) {
         std::cerr << "orb-server: no data folder " << args.server.dataFolder << "\n";
-        return kFailure;
+        return false;
     }
     if (!db.Open(args.server.dataFolder)) {
         std::cerr << "orb-server: " << db.Error() << "\n";
-        return kFailure;
+        return false;
     }
+    return true;
+}
+
+int PrintReports(const Arguments& args) {
+    orb::Database db;
+    if (!OpenStore(args, db))
+        return kFailure;
+    // A report kept before texts were checked may hold bytes that are not UTF-8; the output
+    // stays JSON.
     Json::Value reports(Json::arrayValue);
     for (const std::string& report : db.Reports())
-        reports.append(report);
+        reports.append(orb::ValidUtf8(report));
     std::cout << orb::WriteJson(reports) << "\n";
+    return 0;
+}
+
+std::string UtcTime(int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+// The store and the session lifetime of the data folder; false after saying why.
+bool OpenSessions(const Arguments& args, orb::Database& db, orb::ServerSettings& settings) {
+    std::string error;
+    if (!OpenStore(args, db))
+        return false;
+    if (!orb::ServerSettings::Load(args.server.dataFolder, settings, error)) {
+        std::cerr << "orb-server: " << error << "\n";
+        return false;
+    }
+    if (!args.email.empty() && !db.FindAccount(args.email)) {
+        std::cerr << "orb-server: no account " << args.email << "\n";
+        return false;
+    }
+    return true;
+}
+
+int PrintSessions(const Arguments& args) {
+    orb::Database db;
+    orb::ServerSettings settings;
+    if (!OpenSessions(args, db, settings))
+        return kFailure;
+    const std::vector<orb::SessionInfo> sessions =
+        db.LiveSessions(settings.sessionLifetimeSeconds, args.email);
+    for (const orb::SessionInfo& session : sessions)
+        std::cout << session.email << " (account " << session.zid << "): created "
+                  << UtcTime(session.created) << ", last used " << UtcTime(session.lastUsed)
+                  << "\n";
+    std::cout << sessions.size() << (sessions.size() == 1 ? " live session" : " live sessions")
+              << "\n";
+    return 0;
+}
+
+int RevokeSessions(const Arguments& args) {
+    orb::Database db;
+    orb::ServerSettings settings;
+    if (!OpenSessions(args, db, settings))
+        return kFailure;
+    const std::optional<int> ended = db.EndSessions(db.FindAccount(args.email)->zid);
+    if (!ended) {
+        std::cerr << "orb-server: " << db.Error() << "\n";
+        return kFailure;
+    }
+    std::cout << "ended " << *ended << (*ended == 1 ? " session" : " sessions") << " of "
+              << args.email << "\n";
     return 0;
 }
 
@@ -226,10 +321,7 @@ int Serve(const Arguments& args) {
         return kFailure;
     }
     orb::ServerOptions options = args.server;
-    options.applicationKey = settings.applicationKey;
-    options.reportKey = settings.reportKey;
-    options.sessionLifetimeSeconds = settings.sessionLifetimeSeconds;
-    options.syncVtOffset = settings.syncVtOffset;
+    options.settings = settings;
     orb::OrbServer server;
     if (!server.Bind(options)) {
         std::cerr << "orb-server: " << server.Error() << "\n";
@@ -277,6 +369,10 @@ int main(int argc, char** argv) {
             return AddUser(parsed);
         case Command::Reports:
             return PrintReports(parsed);
+        case Command::Sessions:
+            return PrintSessions(parsed);
+        case Command::Revoke:
+            return RevokeSessions(parsed);
         case Command::Serve:
             break;
     }

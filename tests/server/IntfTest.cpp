@@ -1,4 +1,5 @@
-// The login and registration requests of intf.php against a running orb-server over HTTPS.
+// The login and registration requests of intf.php, the cookie check and the logout against a
+// running orb-server, over HTTPS unless a case says otherwise.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <latch>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +24,8 @@
 #include "PasswordHash.h"
 #include "ServerProcess.h"
 #include "ServerSettings.h"
+#include "SessionCookies.h"
+#include "SignedQuery.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -144,6 +150,29 @@ std::string CookieValue(const std::vector<std::string>& setCookies, const std::s
     return {};
 }
 
+// Sends count requests at once: each waits at one gate until all are ready to go.
+std::vector<Reply> InParallel(size_t count, const std::function<Reply(size_t)>& request) {
+    std::vector<Reply> replies(count);
+    std::latch gate(static_cast<std::ptrdiff_t>(count));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            gate.arrive_and_wait();
+            replies[i] = request(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    return replies;
+}
+
+// How many replies carry each error number.
+std::map<int, size_t> ErrorCounts(const std::vector<Reply>& replies) {
+    std::map<int, size_t> counts;
+    for (const Reply& reply : replies)
+        ++counts[reply.Json()["errno"].asInt()];
+    return counts;
+}
+
 // The code behind a picture-code token, read from the server's store as a person reads the picture.
 std::string CaptchaCode(const std::filesystem::path& store, const std::string& sc) {
     sqlite3* opened = nullptr;
@@ -158,6 +187,22 @@ std::string CaptchaCode(const std::filesystem::path& store, const std::string& s
     if (sqlite3_step(select.get()) != SQLITE_ROW)
         return {};
     return reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+}
+
+std::string FormEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        }
+    }
+    return out;
 }
 
 class IntfTest : public ::testing::Test {
@@ -192,6 +237,24 @@ protected:
                "&T=" + CookieValue(login.HeaderValues("Set-Cookie"), "T");
     }
 
+    // The account-key answer of the data server for the Q=...&T=... cookies, over plain HTTP when
+    // plain is set.
+    Reply AccountKeyReply(const std::string& cookies, bool plain = false) {
+        const std::string stamp = Post("/api.php", "a=common&m=stamp").Json()["stamp"].asString();
+        std::string qt = cookies;
+        qt.replace(qt.find('&'), 1, "\r\n");
+        const std::string body =
+            "a=thirdkey&m=get&qt=" + FormEncode(qt) + "&sign=" +
+            PasswordHasher::Md5Hex(stamp + qt + stamp.substr(0, stamp.size() - 1)) +
+            "&stamp=" + stamp;
+        return plain ? ExchangeUrl(PlainBase() + "/api.php", &body) : Post("/api.php", body);
+    }
+
+    // The cookie check's answer for the Q=...&T=... cookies.
+    std::string CheckCookies(const std::string& cookies) {
+        return Post("/checkpwc.php?" + CheckPwcQuery(2, Key()), cookies).body;
+    }
+
     // A picture-code token of this server and the code its picture shows.
     std::pair<std::string, std::string> PictureCode() {
         const std::vector<std::string> sc = Get(CaptchaQuery(Key())).HeaderValues("sc");
@@ -202,6 +265,12 @@ protected:
     }
 
     Reply Get(const std::string& query) { return Exchange("/intf.php?" + query, nullptr); }
+    Reply GetPlain(const std::string& query) {
+        return ExchangeUrl(PlainBase() + "/intf.php?" + query, nullptr);
+    }
+    std::string PlainBase() const {
+        return "http://127.0.0.1:" + std::to_string(m_server->HttpPort());
+    }
     Reply Post(const std::string& pathAndQuery, const std::string& body) {
         return Exchange(pathAndQuery, &body);
     }
@@ -285,7 +354,7 @@ TEST_F(IntfTest, RefusalsCarryTheirErrorNumbersAndEchoTheCheckNumber) {
     const std::string goodQuery = LoginQuery(kEmail, kPassword, 99, Key());
     const Case cases[] = {
         {LoginQuery(kEmail, "secret+1", 99, Key()), 5009},
-        {LoginQuery("nobody@example.com", kPassword, 99, Key()), 5007},
+        {LoginQuery("nobody@example.com", kPassword, 99, Key()), 5009},
         {LoginQuery("", kPassword, 99, Key()), 5006},
         {LoginQuery(kEmail, kPassword, 99, "0123456789"), 5012},
         {goodQuery.substr(0, goodQuery.find("&sig=")), 5012},
@@ -406,22 +475,6 @@ TEST_F(IntfTest, CookieCheckAcceptsOnlyASessionItIssued) {
     }
 }
 
-std::string FormEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        }
-    }
-    return out;
-}
-
 TEST_F(IntfTest, DataServerGivesAStampAndTheAccountKeyOfALiveSession) {
     const Reply stampReply = Post("/api.php", "a=common&m=stamp");
     EXPECT_EQ(stampReply.HeaderValues("API-RESULT"), std::vector<std::string>{"1"});
@@ -523,13 +576,16 @@ TEST_F(IntfTest, HeadShotNamesAPictureThatTheServerServes) {
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(picture.body.rfind(std::string("\x89PNG\r\n\x1a\n", 8), 0), 0u);
 
-    for (const std::string unknown : {"999999", "", "12x", "-1"})
-        EXPECT_EQ(headShot(unknown)["errno"].asInt(), 5007) << unknown;
-    EXPECT_EQ(
-        ExchangeUrl("http://127.0.0.1:" + std::to_string(m_server->HttpPort()) + "/head/999999.png",
-                    nullptr)
-            .status,
-        404);
+    for (const std::string malformed : {"", "12x", "-1"})
+        EXPECT_EQ(headShot(malformed)["errno"].asInt(), 5007) << malformed;
+    // A number of no account answers as an account's does, so pictures do not reveal accounts.
+    const std::string unknown =
+        "http://127.0.0.1:" + std::to_string(m_server->HttpPort()) + "/head/999999.png";
+    EXPECT_EQ(headShot("999999")["errno"].asInt(), 0);
+    EXPECT_EQ(headShot("999999")["head_shot"].asString(), unknown);
+    const Reply unknownPicture = ExchangeUrl(unknown, nullptr);
+    EXPECT_EQ(unknownPicture.status, 200);
+    EXPECT_EQ(unknownPicture.body.rfind(std::string("\x89PNG\r\n\x1a\n", 8), 0), 0u);
 }
 
 // The header names stand exactly as the client reads them, and the cookie check names the head
@@ -560,19 +616,8 @@ TEST_F(IntfTest, AnswersCarryTheExactHeaderNamesAndTexts) {
 TEST_F(IntfTest, ExpiredSessionsAreRefusedByTheCookieCheckAndTheDataServer) {
     Restart("[Sessions]\nLifetimeSeconds=1\n");
     const std::string cookies = SessionCookies();
-    const auto keyAnswer = [&] {
-        const std::string stamp = Post("/api.php", "a=common&m=stamp").Json()["stamp"].asString();
-        std::string qt = cookies;
-        qt.replace(qt.find('&'), 1, "\r\n");
-        return Post("/api.php",
-                    "a=thirdkey&m=get&qt=" + FormEncode(qt) + "&sign=" +
-                        PasswordHasher::Md5Hex(stamp + qt + stamp.substr(0, stamp.size() - 1)) +
-                        "&stamp=" + stamp)
-            .HeaderValues("API-RESULT");
-    };
-    const auto checkAnswer = [&] {
-        return Post("/checkpwc.php?" + CheckPwcQuery(2, Key()), cookies).body;
-    };
+    const auto keyAnswer = [&] { return AccountKeyReply(cookies).HeaderValues("API-RESULT"); };
+    const auto checkAnswer = [&] { return CheckCookies(cookies); };
     EXPECT_EQ(checkAnswer().rfind("errno=0&", 0), 0u);
     EXPECT_EQ(keyAnswer(), std::vector<std::string>{"1"});
 
@@ -613,8 +658,144 @@ TEST_F(IntfTest, RegistrationChecksAPictureCodeItCarriesOrThatRepeatsDemand) {
     const std::pair<std::string, std::string> demanded = PictureCode();
     EXPECT_EQ(error(RegisterQuery(email(9), "pass", Key(), demanded.first, demanded.second)), 0);
     // Nothing was registered under a refused request.
-    EXPECT_EQ(error(LoginQuery(email(0), "pass", 1, Key())), 5007);
+    EXPECT_EQ(error(LoginQuery(email(0), "pass", 1, Key())), 5009);
     EXPECT_EQ(error(LoginQuery(email(9), "pass", 1, Key())), 0);
+}
+
+TEST_F(IntfTest, ParallelWrongLoginsNeverGetMorePasswordChecksThanTheLimit) {
+    constexpr size_t kBurst = 16;
+    const std::vector<Reply> replies = InParallel(
+        kBurst, [this](size_t) { return Get(LoginQuery(kEmail, "wrong", 1, Key())); });
+    std::map<int, size_t> counts = ErrorCounts(replies);
+    EXPECT_EQ(counts[5009], static_cast<size_t>(orb::AccountService::kFailuresBeforeCaptcha));
+    EXPECT_EQ(counts[5010], kBurst - orb::AccountService::kFailuresBeforeCaptcha);
+    EXPECT_EQ(Get(LoginQuery(kEmail, kPassword, 1, Key())).Json()["errno"].asInt(), 5010);
+}
+
+TEST_F(IntfTest, ParallelRegistrationsFromOneClientKeepTheHourlyRule) {
+    constexpr size_t kBurst = 12;
+    const std::vector<Reply> replies = InParallel(kBurst, [this](size_t i) {
+        return Get(RegisterQuery("burst" + std::to_string(i) + "@example.org", "pass", Key()));
+    });
+    std::map<int, size_t> counts = ErrorCounts(replies);
+    EXPECT_EQ(counts[0], orb::AccountService::kRegistrationsBeforeCaptcha);
+    EXPECT_EQ(counts[5010], kBurst - orb::AccountService::kRegistrationsBeforeCaptcha);
+}
+
+TEST_F(IntfTest, AnUnknownUserAnswersAsAWrongPasswordDoes) {
+    for (int i = 0; i <= orb::AccountService::kFailuresBeforeCaptcha; ++i) {
+        const Reply known = Get(LoginQuery(kEmail, "wrong", 1, Key()));
+        const Reply unknown = Get(LoginQuery("nobody@example.com", "wrong", 1, Key()));
+        EXPECT_EQ(known.body, unknown.body) << i;
+        EXPECT_EQ(known.Json()["errno"].asInt(),
+                  i < orb::AccountService::kFailuresBeforeCaptcha ? 5009 : 5010);
+    }
+}
+
+TEST_F(IntfTest, AClientOverItsLimitsIsToldToWait) {
+    Restart("[Limits]\nLoginsPerMinute=2\nRegistrationsPerHour=1\n");
+    const auto refusal = [](const Reply& reply) {
+        EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty());
+        EXPECT_FALSE(reply.Json()["errmsg"].asString().empty());
+        return reply.Json()["errno"].asInt();
+    };
+    EXPECT_EQ(refusal(Get(LoginQuery(kEmail, "wrong", 1, Key()))), 5009);
+    EXPECT_EQ(Get(LoginQuery(kEmail, kPassword, 1, Key())).Json()["errno"].asInt(), 0);
+    EXPECT_EQ(refusal(Get(LoginQuery(kEmail, kPassword, 1, Key()))), 5030);
+    EXPECT_EQ(Get(RegisterQuery("first@example.org", "pass", Key())).Json()["errno"].asInt(), 0);
+    EXPECT_EQ(refusal(Get(RegisterQuery("second@example.org", "pass", Key()))), 5030);
+}
+
+TEST_F(IntfTest, ALogoutEndsItsOwnSessionOnly) {
+    const std::string ended = SessionCookies();
+    const std::string kept = SessionCookies();
+    ASSERT_EQ(CheckCookies(ended).rfind("errno=0&", 0), 0u);
+    const Reply logout = Post("/logout.php", ended);
+    EXPECT_EQ(logout.status, 200);
+    EXPECT_EQ(logout.body, "errno=0");
+    EXPECT_EQ(CheckCookies(ended), "errno=1");
+    EXPECT_EQ(AccountKeyReply(ended).HeaderValues("API-RESULT"), std::vector<std::string>{"0"});
+    EXPECT_EQ(CheckCookies(kept).rfind("errno=0&", 0), 0u);
+
+    const std::string q = orb::SignedQuery(kept).Value("Q");
+    const std::string t = orb::SignedQuery(kept).Value("T");
+    for (const std::string& body :
+         {ended, std::string(), std::string("Q=0&T=0"), "Q=" + t + "&T=" + q, "Q=" + q})
+        EXPECT_EQ(Post("/logout.php", body).body, "errno=1") << body;
+    EXPECT_EQ(CheckCookies(kept).rfind("errno=0&", 0), 0u);
+}
+
+TEST_F(IntfTest, SessionsListsLiveSessionsWithoutTheirCookiesAndRevokeEndsThem) {
+    const std::string data = (m_dir.Path() / "data").string();
+    const std::vector<std::string> mine = {SessionCookies(), SessionCookies()};
+    const Reply other = Get(RegisterQuery("other@example.org", "pass", Key()));
+    const std::string otherCookies = "Q=" + CookieValue(other.HeaderValues("Set-Cookie"), "Q") +
+                                     "&T=" + CookieValue(other.HeaderValues("Set-Cookie"), "T");
+    const auto lines = [](const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
+
+    const orb::test::CommandResult listed = orb::test::RunServerCommand({"sessions", "--data", data});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(lines(listed.out, std::string(kEmail) + " (account "), 2u) << listed.out;
+    EXPECT_EQ(lines(listed.out, "other@example.org (account "), 1u) << listed.out;
+    EXPECT_EQ(lines(listed.out, "last used "), 3u) << listed.out;
+    EXPECT_NE(listed.out.find("3 live sessions"), std::string::npos) << listed.out;
+    for (const std::string& cookies : {mine[0], mine[1], otherCookies}) {
+        const orb::SignedQuery pair(cookies);
+        for (const std::string& secret : {orb::SessionCookies::ParseQ(pair.Value("Q"))->secret,
+                                          orb::SessionCookies::ParseT(pair.Value("T"))->secret})
+            EXPECT_EQ(listed.out.find(secret.substr(0, 8)), std::string::npos) << listed.out;
+    }
+    const orb::test::CommandResult one =
+        orb::test::RunServerCommand({"sessions", "--data", data, "OTHER@example.org"});
+    EXPECT_EQ(lines(one.out, " (account "), 1u) << one.out;
+
+    const orb::test::CommandResult revoked =
+        orb::test::RunServerCommand({"revoke", "--data", data, kEmail});
+    ASSERT_EQ(revoked.exitStatus, 0) << revoked.err;
+    EXPECT_EQ(revoked.out, std::string("ended 2 sessions of ") + kEmail + "\n");
+    for (const std::string& cookies : mine)
+        EXPECT_EQ(CheckCookies(cookies), "errno=1");
+    EXPECT_EQ(CheckCookies(otherCookies).rfind("errno=0&", 0), 0u);
+    EXPECT_NE(orb::test::RunServerCommand({"sessions", "--data", data}).out.find("1 live session\n"),
+              std::string::npos);
+    EXPECT_EQ(orb::test::RunServerCommand({"revoke", "--data", data, "nobody@example.org"})
+                  .exitStatus,
+              1);
+}
+
+TEST_F(IntfTest, SecretsOverPlainHttpAreRefusedUnlessTheSettingAllowsThem) {
+    const Reply secure = Get(LoginQuery(kEmail, kPassword, 1, Key()));
+    for (const std::string& cookie : secure.HeaderValues("Set-Cookie"))
+        EXPECT_NE(cookie.find("; Secure"), std::string::npos) << cookie;
+    const std::string cookies = SessionCookies();
+
+    const Reply login = GetPlain(LoginQuery(kEmail, kPassword, 1, Key()));
+    const Reply enrol = GetPlain(RegisterQuery("plain@example.org", "pass", Key()));
+    for (const Reply& reply : {login, enrol}) {
+        EXPECT_EQ(reply.Json()["errno"].asInt(), 5031) << reply.body;
+        EXPECT_FALSE(reply.Json()["errmsg"].asString().empty());
+        EXPECT_TRUE(reply.HeaderValues("Set-Cookie").empty());
+    }
+    const std::string checkQuery = "/checkpwc.php?" + CheckPwcQuery(2, Key());
+    EXPECT_EQ(ExchangeUrl(PlainBase() + checkQuery, &cookies).body, "errno=5031");
+    EXPECT_EQ(ExchangeUrl(PlainBase() + "/logout.php", &cookies).body, "errno=5031");
+    const Reply key = AccountKeyReply(cookies, true);
+    EXPECT_EQ(key.HeaderValues("API-RESULT"), std::vector<std::string>{"0"});
+    EXPECT_EQ(key.Json()["errno"].asInt(), 5031);
+    EXPECT_EQ(CheckCookies(cookies).rfind("errno=0&", 0), 0u) << "the refused logout ended nothing";
+    // The picture code is fetched over plain HTTP, as clients do.
+    EXPECT_FALSE(GetPlain(CaptchaQuery(Key())).HeaderValues("sc").empty());
+
+    Restart("[Network]\nAllowSecretsOverHttp=1\n");
+    const Reply allowed = GetPlain(LoginQuery(kEmail, kPassword, 1, Key()));
+    EXPECT_EQ(allowed.Json()["errno"].asInt(), 0);
+    for (const std::string& cookie : allowed.HeaderValues("Set-Cookie"))
+        EXPECT_EQ(cookie.find("Secure"), std::string::npos) << cookie;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // orb-server as a program: its command lines, the client configuration it writes, its TLS
 // identity (its own or the operator's), the addresses it listens on, its settings file and
 // kept-alive connections.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -43,13 +47,14 @@ struct Fetched {
     long newConnections = 0;
 };
 
-Fetched Fetch(CURL* curl, const std::string& url, const std::string& caFile) {
+Fetched Fetch(CURL* curl, const std::string& url, const std::string& caFile,
+              long timeoutMs = 10000) {
     Fetched result;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     if (!caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     result.code = curl_easy_perform(curl);
@@ -75,6 +80,9 @@ TEST(OrbServerCommandLine, RejectsBadArgumentsWithStatusTwo) {
         {"reports"},
         {"reports", "--data", dir.Str(), "--client-config", "x.ini"},
         {"reports", "--data", dir.Str(), "extra"},
+        {"revoke", "--data", dir.Str()},
+        {"revoke", "--data", dir.Str(), "a@example.com", "b@example.com"},
+        {"sessions", "--data", dir.Str(), "--http-port", "1"},
     };
     for (const auto& args : cases) {
         const orb::test::CommandResult result = RunServerCommand(args, "secret\n");
@@ -246,6 +254,72 @@ TEST_F(ServingTest, NetworkTestAndProxyProbeAnswerPlainly) {
     }
     CurlHandle curl(curl_easy_init());
     EXPECT_EQ(Fetch(curl.get(), urls[0] + ".missing", CaFile()).status, 404);
+}
+
+TEST_F(ServingTest, TheClientConfigurationAndTheDataFolderAreTheOwnersOnly) {
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(m_configFile).permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(m_dir.Path() / "data").permissions() & perms::all,
+              perms::owner_all);
+}
+
+// A TCP connection to the loopback port, closed at the end.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected =
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(m_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Connected() const { return m_connected; }
+    bool Send(const std::string& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+TEST_F(ServingTest, IdleAndSlowConnectionsDoNotHoldUpAnotherClient) {
+    struct Case {
+        const char* what;
+        std::string firstBytes;  // what each held connection sends before it falls silent
+    };
+    const Case cases[] = {
+        {"idle", ""},
+        {"slow sender", "POST /hc.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"},
+    };
+    constexpr int kHeld = 9;
+    for (const Case& c : cases) {
+        for (const bool secure : {false, true}) {
+            const int port = secure ? m_server->HttpsPort() : m_server->HttpPort();
+            std::vector<std::unique_ptr<RawConnection>> held;
+            for (int i = 0; i < kHeld; ++i) {
+                held.push_back(std::make_unique<RawConnection>(port));
+                ASSERT_TRUE(held.back()->Connected());
+                if (!c.firstBytes.empty() && !secure) {
+                    ASSERT_TRUE(held.back()->Send(c.firstBytes));
+                }
+            }
+            // Well below the time a held connection may keep its thread.
+            CurlHandle curl(curl_easy_init());
+            const std::string url = std::string(secure ? "https" : "http") + "://127.0.0.1:" +
+                                    std::to_string(port) + "/nettest.txt";
+            const Fetched fetched = Fetch(curl.get(), url, CaFile(), 3000);
+            EXPECT_EQ(fetched.code, CURLE_OK) << c.what << " " << url;
+            EXPECT_EQ(fetched.status, 200) << c.what << " " << url;
+        }
+    }
 }
 
 TEST(OrbServerIdentity, KeepsItsCertificateAcrossStarts) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <json/json.h>
+
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "Database.h"
@@ -75,6 +79,65 @@ TEST(ReportServer, KeepsTheDecryptedTextOfEachReportAndRefusesOthers) {
     orb::Database db;
     ASSERT_TRUE(db.Open(dir.Str()));
     EXPECT_EQ(db.Reports(), std::vector<std::string>(std::begin(reports), std::end(reports)));
+}
+
+// Hostile bodies get a plain refusal and nothing is kept; what `reports` prints stays JSON, even
+// for a text that an older version kept without checking it.
+TEST(ReportServer, RefusesHostileReportsAndPrintsJsonThatParses) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(60), "hostile reports");
+    nimbo::test::TempDir dir;
+    orb::test::ServerProcess server(dir.Str());
+    ASSERT_TRUE(server.Running());
+    const std::string key = orb::ServerSettings().reportKey;
+    const std::string hostile[] = {
+        "====",
+        "A===",
+        EncryptReport("overlong slash \xC0\xAF", key),
+        EncryptReport("overlong three \xE0\x80\xAF", key),
+        EncryptReport("surrogate \xED\xA0\x80", key),
+        EncryptReport("past the last \xF4\x90\x80\x80", key),
+        EncryptReport("cut short \xE7\x94", key),
+    };
+    for (const std::string& body : hostile)
+        EXPECT_EQ(PostReport(server.HttpPort(), body), 400) << body;
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport("fine \xE7\x94\xA8", key)), 200);
+    EXPECT_EQ(server.Stop(), 0);
+    {
+        orb::Database db;
+        ASSERT_TRUE(db.Open(dir.Str()));
+        ASSERT_TRUE(db.AddReport("kept earlier \xED\xA0\x80\xFF"));
+    }
+
+    const orb::test::CommandResult printed =
+        orb::test::RunServerCommand({"reports", "--data", dir.Str()});
+    ASSERT_EQ(printed.exitStatus, 0) << printed.err;
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    Json::Value reports;
+    std::string errors;
+    std::istringstream in(printed.out);
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &reports, &errors)) << errors << printed.out;
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].asString(), "fine \xE7\x94\xA8");
+    EXPECT_EQ(reports[1].asString().rfind("kept earlier \xEF\xBF\xBD", 0), 0u);
+}
+
+TEST(ReportServer, LimitsTheSizeAndTheNumberOfReportsOfAClient) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(60), "report limits");
+    nimbo::test::TempDir dir;
+    nimbo::test::WriteFileBytes(dir.Path() / orb::ServerSettings::kFileName,
+                                "[Limits]\nReportsPerMinute=3\nReportMaxBytes=64\n");
+    orb::test::ServerProcess server(dir.Str());
+    ASSERT_TRUE(server.Running());
+    const std::string key = orb::ServerSettings().reportKey;
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport("small", key)), 200);
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport(std::string(100, 'x'), key)), 413);
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport("small again", key)), 200);
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport("one too many", key)), 429);
+    EXPECT_EQ(server.Stop(), 0);
+    orb::Database db;
+    ASSERT_TRUE(db.Open(dir.Str()));
+    EXPECT_EQ(db.Reports(), (std::vector<std::string>{"small", "small again"}));
 }
 
 }  // namespace

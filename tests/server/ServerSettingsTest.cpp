@@ -41,6 +41,11 @@ TEST(ServerSettings, ReadsOverridesOverTheDefaults) {
         "# another comment\n"
         "[Sessions]\n"
         "LifetimeSeconds=60\n"
+        "[Limits]\n"
+        "LoginsPerMinute=0\n"
+        "ReportMaxBytes=1024\n"
+        "[Network]\n"
+        "AllowSecretsOverHttp=1\n"
         "[Other]\n"
         "LifetimeSeconds=not read here\n";
     ServerSettings settings;
@@ -49,12 +54,20 @@ TEST(ServerSettings, ReadsOverridesOverTheDefaults) {
     EXPECT_EQ(settings.applicationKey, "0123456789");
     EXPECT_EQ(settings.reportKey, " report key with blanks at ends ");
     EXPECT_EQ(settings.sessionLifetimeSeconds, 60);
+    EXPECT_EQ(settings.loginsPerMinute, 0);
+    EXPECT_EQ(settings.reportMaxBytes, 1024);
+    EXPECT_EQ(settings.registrationsPerHour, ServerSettings().registrationsPerHour);
+    EXPECT_TRUE(settings.allowSecretsOverHttp);
     EXPECT_EQ(settings.userCenterSalt, ServerSettings().userCenterSalt);
 
     ServerSettings again;
     ASSERT_TRUE(ServerSettings::Parse(settings.Text(), again, error)) << error;
     EXPECT_EQ(again.reportKey, settings.reportKey);
     EXPECT_EQ(again.applicationKey, settings.applicationKey);
+    EXPECT_EQ(again.loginsPerMinute, 0);
+    EXPECT_EQ(again.reportMaxBytes, 1024);
+    EXPECT_TRUE(again.allowSecretsOverHttp);
+    EXPECT_FALSE(ServerSettings().allowSecretsOverHttp);
 }
 
 TEST(ServerSettings, RefusesValuesWithoutTheirForm) {
@@ -72,6 +85,9 @@ TEST(ServerSettings, RefusesValuesWithoutTheirForm) {
         {"[Sessions]\nLifetimeSeconds=0\n", "LifetimeSeconds"},
         {"[Sessions]\nLifetimeSeconds=315360001\n", "LifetimeSeconds"},
         {"[Sessions]\nLifetimeSeconds=1e3\n", "LifetimeSeconds"},
+        {"[Limits]\nLoginsPerMinute=-1\n", "LoginsPerMinute"},
+        {"[Limits]\nReportMaxBytes=8\n", "ReportMaxBytes"},
+        {"[Network]\nAllowSecretsOverHttp=yes\n", "AllowSecretsOverHttp"},
         {"[Keys\n", "line 1"},
         {"[Keys]\nno equals sign\n", "line 2"},
     };
