@@ -95,9 +95,12 @@ BENCHMARK(BM_NetTestRequests)->Threads(1)->Threads(16)->Threads(64)->UseRealTime
 std::string LoginUrl(const std::string& userName, const std::string& password) {
     const std::string key = ConfigFileManager(u"/dev/null/nimbo-config.ini")
                                 .Key(ConfigFileManager::SharedKey::ApplicationKey);
-    std::vector<std::string> pieces = {"method=UserIntf.login", "username=" + userName,
+    std::vector<std::string> pieces = {"method=UserIntf.login",
+                                       "username=" + userName,
                                        "password=" + orb::PasswordHasher::Md5Hex(password),
-                                       "from=nimbo", "format=json", "vt=1"};
+                                       "from=nimbo",
+                                       "format=json",
+                                       "vt=1"};
     std::string query;
     for (const std::string& piece : pieces)
         query += (query.empty() ? "" : "&") + piece;

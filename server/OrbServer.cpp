@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ConnectionPool.h"
 #include "ServerLog.h"
 
 namespace orb {
@@ -83,14 +84,17 @@ OrbServer::~OrbServer() {
     Stop();
 }
 
-size_t OrbServer::PoolThreads() {
+size_t OrbServer::MostThreads() {
     return std::max(kLeastThreads, kThreadsPerProcessor * std::thread::hardware_concurrency());
 }
 
 void OrbServer::Configure(httplib::Server& server, bool secure) {
-    server.set_socket_options(SetSocketOptions);
+    server.set_socket_options([this, secure](socket_t sock) {
+        SetSocketOptions(sock);
+        m_listeners[secure ? 1 : 0] = sock;
+    });
     server.set_tcp_nodelay(true);
-    server.new_task_queue = [] { return new httplib::ThreadPool(PoolThreads()); };
+    server.new_task_queue = [] { return new ConnectionPool(MostThreads()); };
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_read_timeout(kSocketWaitSeconds);
@@ -115,20 +119,19 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
         Send(m_reports->Report(request.body, request.remote_addr), response);
     });
     server.Get(R"(/head/(\d{1,18})\.png)",
-               [](const httplib::Request& request, httplib::Response& response) {
-                   const std::string png = AccountService::HeadPicture(std::stoll(request.matches[1]));
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const std::string png = m_accounts->HeadPicture(std::stoll(request.matches[1]));
                    if (png.empty()) {
-                       response.status = 500;
+                       response.status = 404;
                        return;
                    }
                    response.set_content(png, "image/png");
                });
     server.Get("/intf.php", intf);
-    server.Post("/checkpwc.php",
-                [this, peer](const httplib::Request& request, httplib::Response& response) {
-                    Send(m_accounts->CheckPwc(RawQuery(request), request.body, peer(request)),
-                         response);
-                });
+    server.Post("/checkpwc.php", [this, peer](const httplib::Request& request,
+                                              httplib::Response& response) {
+        Send(m_accounts->CheckPwc(RawQuery(request), request.body, peer(request)), response);
+    });
     server.Post("/logout.php",
                 [this, peer](const httplib::Request& request, httplib::Response& response) {
                     Send(m_accounts->Logout(request.body, peer(request)), response);
@@ -197,6 +200,11 @@ bool OrbServer::Bind(const ServerOptions& options) {
     Configure(*m_https, true);
     m_httpPort = BindPort(*m_http, options.listenAddress, options.httpPort);
     m_httpsPort = BindPort(*m_https, options.listenAddress, options.httpsPort);
+    // The library listens with a queue of 5 unanswered connections: a burst of clients past that
+    // waits a second or more for its connection to be taken again.
+    for (const socket_t listener : m_listeners)
+        if (listener >= 0)
+            ::listen(listener, SOMAXCONN);
     if (m_httpPort <= 0 || m_httpsPort <= 0) {
         m_error = "cannot listen on " + options.listenAddress + " (HTTP port " +
                   std::to_string(options.httpPort) + ", HTTPS port " +

@@ -2,9 +2,10 @@
 // the listen address. Bind() picks the ports (0 asks the system for a free one), Start() serves
 // each protocol on a thread of its own, Stop() ends both and joins them (on the thread that
 // called Start); the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive
-// connection serves many requests. Each listener serves connections from a pool of threads sized
-// for the machine, and a connection that stays idle or silent gives its thread back within a few
-// seconds, so a handful of idle or slow clients cannot starve the others.
+// connection serves many requests. Each listener serves a connection on a thread of its own,
+// started when no thread is free, up to a ceiling sized for the machine; a connection that stays
+// idle or silent gives its thread back within a few seconds. So idle or slow clients cannot starve
+// others.
 #pragma once
 
 #include <atomic>
@@ -54,12 +55,12 @@ public:
     static constexpr time_t kKeepAliveSeconds = 5;
     // How long a read or a write may wait for the peer.
     static constexpr time_t kSocketWaitSeconds = 5;
-    // The threads of each listener: this many per processor, at least kLeastThreads.
-    static constexpr unsigned kThreadsPerProcessor = 16;
-    static constexpr unsigned kLeastThreads = 32;
+    // The most threads of each listener: this many per processor, at least kLeastThreads.
+    static constexpr unsigned kThreadsPerProcessor = 64;
+    static constexpr unsigned kLeastThreads = 256;
 
     // The number of connections each listener serves at once on this machine.
-    static size_t PoolThreads();
+    static size_t MostThreads();
 
     OrbServer();
     ~OrbServer();
@@ -103,6 +104,8 @@ private:
     int m_httpsPort = 0;
     std::string m_clientHost;
     std::string m_error;
+    // The listening sockets of HTTP and HTTPS, once bound.
+    int m_listeners[2] = {-1, -1};
 };
 
 }  // namespace orb

@@ -3,7 +3,8 @@
 // flag "&a=0" that a client may turn to 1 when it carries the login to the web site. The user
 // name is percent-encoded inside the list, so the list's own "=" and "&" stay unambiguous; the
 // secrets are random and kept by the server with the session, so a cookie cannot be forged or
-// moved to another account. Pure functions, any thread; FindAccount and EndSession need the store's lock.
+// moved to another account. Pure functions, any thread; FindAccount and EndSession need the store's
+// lock.
 #pragma once
 
 #include <cstdint>

@@ -244,8 +244,8 @@ protected:
         std::string qt = cookies;
         qt.replace(qt.find('&'), 1, "\r\n");
         const std::string body =
-            "a=thirdkey&m=get&qt=" + FormEncode(qt) + "&sign=" +
-            PasswordHasher::Md5Hex(stamp + qt + stamp.substr(0, stamp.size() - 1)) +
+            "a=thirdkey&m=get&qt=" + FormEncode(qt) +
+            "&sign=" + PasswordHasher::Md5Hex(stamp + qt + stamp.substr(0, stamp.size() - 1)) +
             "&stamp=" + stamp;
         return plain ? ExchangeUrl(PlainBase() + "/api.php", &body) : Post("/api.php", body);
     }
@@ -664,8 +664,8 @@ TEST_F(IntfTest, RegistrationChecksAPictureCodeItCarriesOrThatRepeatsDemand) {
 
 TEST_F(IntfTest, ParallelWrongLoginsNeverGetMorePasswordChecksThanTheLimit) {
     constexpr size_t kBurst = 16;
-    const std::vector<Reply> replies = InParallel(
-        kBurst, [this](size_t) { return Get(LoginQuery(kEmail, "wrong", 1, Key())); });
+    const std::vector<Reply> replies =
+        InParallel(kBurst, [this](size_t) { return Get(LoginQuery(kEmail, "wrong", 1, Key())); });
     std::map<int, size_t> counts = ErrorCounts(replies);
     EXPECT_EQ(counts[5009], static_cast<size_t>(orb::AccountService::kFailuresBeforeCaptcha));
     EXPECT_EQ(counts[5010], kBurst - orb::AccountService::kFailuresBeforeCaptcha);
@@ -738,7 +738,8 @@ TEST_F(IntfTest, SessionsListsLiveSessionsWithoutTheirCookiesAndRevokeEndsThem) 
         return count;
     };
 
-    const orb::test::CommandResult listed = orb::test::RunServerCommand({"sessions", "--data", data});
+    const orb::test::CommandResult listed =
+        orb::test::RunServerCommand({"sessions", "--data", data});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
     EXPECT_EQ(lines(listed.out, std::string(kEmail) + " (account "), 2u) << listed.out;
     EXPECT_EQ(lines(listed.out, "other@example.org (account "), 1u) << listed.out;
@@ -761,11 +762,12 @@ TEST_F(IntfTest, SessionsListsLiveSessionsWithoutTheirCookiesAndRevokeEndsThem) 
     for (const std::string& cookies : mine)
         EXPECT_EQ(CheckCookies(cookies), "errno=1");
     EXPECT_EQ(CheckCookies(otherCookies).rfind("errno=0&", 0), 0u);
-    EXPECT_NE(orb::test::RunServerCommand({"sessions", "--data", data}).out.find("1 live session\n"),
-              std::string::npos);
-    EXPECT_EQ(orb::test::RunServerCommand({"revoke", "--data", data, "nobody@example.org"})
-                  .exitStatus,
-              1);
+    EXPECT_NE(
+        orb::test::RunServerCommand({"sessions", "--data", data}).out.find("1 live session\n"),
+        std::string::npos);
+    EXPECT_EQ(
+        orb::test::RunServerCommand({"revoke", "--data", data, "nobody@example.org"}).exitStatus,
+        1);
 }
 
 TEST_F(IntfTest, SecretsOverPlainHttpAreRefusedUnlessTheSettingAllowsThem) {

@@ -297,7 +297,8 @@ TEST_F(ServingTest, IdleAndSlowConnectionsDoNotHoldUpAnotherClient) {
     };
     const Case cases[] = {
         {"idle", ""},
-        {"slow sender", "POST /hc.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"},
+        {"slow sender",
+         "POST /hc.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"},
     };
     constexpr int kHeld = 9;
     for (const Case& c : cases) {
@@ -313,8 +314,8 @@ TEST_F(ServingTest, IdleAndSlowConnectionsDoNotHoldUpAnotherClient) {
             }
             // Well below the time a held connection may keep its thread.
             CurlHandle curl(curl_easy_init());
-            const std::string url = std::string(secure ? "https" : "http") + "://127.0.0.1:" +
-                                    std::to_string(port) + "/nettest.txt";
+            const std::string url = std::string(secure ? "https" : "http") +
+                                    "://127.0.0.1:" + std::to_string(port) + "/nettest.txt";
             const Fetched fetched = Fetch(curl.get(), url, CaFile(), 3000);
             EXPECT_EQ(fetched.code, CURLE_OK) << c.what << " " << url;
             EXPECT_EQ(fetched.status, 200) << c.what << " " << url;

@@ -43,7 +43,8 @@ TEST(ServerText, AcceptsOnlyWellFormedUtf8) {
 TEST(ServerLog, EscapesEverythingThatCouldBreakOrForgeALine) {
     const std::pair<std::string, std::string> cases[] = {
         {"GET /intf.php 200", "GET /intf.php 200"},
-        {"/a\n2026-01-01 00:00:00 orb-server: forged", "/a\\x0a2026-01-01 00:00:00 orb-server: forged"},
+        {"/a\n2026-01-01 00:00:00 orb-server: forged",
+         "/a\\x0a2026-01-01 00:00:00 orb-server: forged"},
         {"/a\r\x1b[2K", "/a\\x0d\\x1b[2K"},
         {"back\\slash", "back\\\\slash"},
         {"\xE7\x94\xA8\x7f", "\\xe7\\x94\\xa8\\x7f"},

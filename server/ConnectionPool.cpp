@@ -1,0 +1,51 @@
+#include "ConnectionPool.h"
+
+#include <utility>
+
+namespace orb {
+
+ConnectionPool::ConnectionPool(size_t mostThreads) : m_mostThreads(mostThreads) {}
+
+ConnectionPool::~ConnectionPool() {
+    shutdown();
+}
+
+void ConnectionPool::enqueue(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work.push_back(std::move(work));
+        if (m_idle < m_work.size() && m_threads.size() < m_mostThreads)
+            m_threads.emplace_back([this] { Serve(); });
+    }
+    m_wake.notify_one();
+}
+
+void ConnectionPool::shutdown() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        threads.swap(m_threads);
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void ConnectionPool::Serve() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        ++m_idle;
+        m_wake.wait(lock, [this] { return !m_work.empty() || m_stopping; });
+        --m_idle;
+        if (m_work.empty())
+            return;
+        std::function<void()> work = std::move(m_work.front());
+        m_work.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+}  // namespace orb

@@ -1,0 +1,43 @@
+// The threads that serve one listener's connections. The HTTP library gives each connection a
+// thread for as long as it stays open, kept-alive ones included, so a fixed pool lets a few idle
+// or slow clients starve the rest. This pool starts a thread whenever a connection arrives and no
+// thread is free, up to a ceiling sized for the machine; past the ceiling connections wait their
+// turn. Threads stay for later connections until Shutdown. Any thread may enqueue; Shutdown runs
+// the queued work, then joins every thread.
+#pragma once
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orb {
+
+class ConnectionPool : public httplib::TaskQueue {
+public:
+    explicit ConnectionPool(size_t mostThreads);
+    ~ConnectionPool() override;
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    void enqueue(std::function<void()> work) override;
+    void shutdown() override;
+
+private:
+    void Serve();
+
+    const size_t m_mostThreads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_work;
+    std::vector<std::thread> m_threads;
+    size_t m_idle = 0;
+    bool m_stopping = false;
+};
+
+}  // namespace orb
