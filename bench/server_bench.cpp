@@ -1,6 +1,6 @@
 // orb-server under load: plain requests from one client beside many clients at once (each on its
-// own kept-alive connection, while idle connections hold their places as well), and a login of a
-// known account beside one of an unknown user name, which must cost as much.
+// own kept-alive connection, while idle connections hold their places as well), and a wrong
+// password of a known account beside a login of an unknown user name, which must cost as much.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ConfigFileManager.h"
+#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
@@ -34,6 +35,13 @@ using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
+}
+
+// Makes the request; true when it was answered with 200.
+bool Answered(CURL* curl) {
+    long status = 0;
+    return curl_easy_perform(curl) == CURLE_OK &&
+           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
 }
 
 struct ServerWorld {
@@ -79,10 +87,7 @@ void BM_NetTestRequests(benchmark::State& state) {
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
     for (auto _ : state) {
-        long status = 0;
-        if (curl_easy_perform(curl.get()) != CURLE_OK ||
-            curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-            status != 200) {
+        if (!Answered(curl.get())) {
             state.SkipWithError("a request failed");
             break;
         }
@@ -112,10 +117,17 @@ std::string LoginUrl(const std::string& userName, const std::string& password) {
            query + "&sig=" + orb::PasswordHasher::Md5Hex(signedText + key);
 }
 
-// Each login on one kept-alive HTTPS connection; range(0) 1: the known account with its password,
-// 0: a user name that has no account (a new one each time, so none has failures counted yet).
-void BM_Login(benchmark::State& state) {
+// Each login on one kept-alive HTTPS connection; range(0) 1: the known account with a wrong
+// password (its count of failures cleared between logins, untimed, so that no picture code is
+// demanded), 0: a user name that has no account (a new one each time, for the same reason).
+void BM_WrongLogin(benchmark::State& state) {
     const bool known = state.range(0) == 1;
+    orb::Database store;
+    if (!store.Open(World().data.Str())) {
+        state.SkipWithError("cannot open the store");
+        return;
+    }
+    const int64_t zid = store.FindAccount(kEmail)->zid;
     const std::string caFile = (World().data.Path() / "ca.pem").string();
     CurlHandle curl(curl_easy_init());
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caFile.c_str());
@@ -124,20 +136,25 @@ void BM_Login(benchmark::State& state) {
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
     static std::atomic<int> strangers{0};
     for (auto _ : state) {
+        state.PauseTiming();
+        store.ClearFailures(zid);
+        state.ResumeTiming();
         const std::string url =
-            known ? LoginUrl(kEmail, kPassword)
-                  : LoginUrl("stranger" + std::to_string(++strangers) + "@example.test", kPassword);
+            known ? LoginUrl(kEmail, "wrong")
+                  : LoginUrl("stranger" + std::to_string(++strangers) + "@example.test", "wrong");
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-        long status = 0;
-        if (curl_easy_perform(curl.get()) != CURLE_OK ||
-            curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-            status != 200) {
+        if (!Answered(curl.get())) {
             state.SkipWithError("a login failed");
             break;
         }
     }
 }
-BENCHMARK(BM_Login)->ArgName("known")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WrongLogin)
+    ->ArgName("known")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
