@@ -8,7 +8,7 @@
 //               digits), PushDigestPrefix (ASCII), SyncVtOffset (integer)
 //   [Sessions]  LifetimeSeconds (1 to 315360000; 2592000, thirty days)
 //   [Limits]    per client address, 0 for no limit: LoginsPerMinute (30), RegistrationsPerHour
-//               (20), ReportsPerMinute (20); ReportMaxBytes (65536), the largest report body
+//               (20), ReportsPerMinute (20); ReportMaxBytes (262144), the largest report body
 //   [Network]   AllowSecretsOverHttp (0 or 1; 0): whether logins, registrations, cookie checks,
 //               logouts and account keys are served over plain HTTP
 //
@@ -35,7 +35,7 @@ struct ServerSettings {
     int64_t loginsPerMinute = 30;
     int64_t registrationsPerHour = 20;
     int64_t reportsPerMinute = 20;
-    int64_t reportMaxBytes = 64 * 1024;
+    int64_t reportMaxBytes = 256 * 1024;
     bool allowSecretsOverHttp = false;
 
     // Reads folder/orb-server.ini, first writing it with the defaults when it is missing. A key

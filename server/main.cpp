@@ -10,7 +10,6 @@
 //   orb-server revoke --data DIR EMAIL      (ends every session of the account)
 // Exit status: 0 done, 1 failure, 2 bad arguments.
 #include <signal.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
