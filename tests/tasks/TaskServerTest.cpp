@@ -242,8 +242,9 @@ TEST_F(TaskServerTest, HeadShotGivesThePictureUrlAndTheHeadImageIsWritten) {
     refused.RunToEnd(std::make_unique<CTaskHeadImage>(capitals, account, events));
     EXPECT_EQ(refused.AllPosted().at(4).value, 1);
 
+    // The server answers any account number alike; a number it cannot read gets no address.
     LoginResultInfo unknown = account;
-    unknown.orbZid = u"999999";
+    unknown.orbZid = u"12x";
     runner.RunUntilNotified(std::make_unique<CTaskHeadShot>(unknown, MachineParams()),
                             M::kNotifyHeadPictureUrl);
     EXPECT_EQ(*reinterpret_cast<const std::u16string*>(runner.AllPosted().back().value), u"");
