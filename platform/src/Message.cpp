@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <string>
 
+#include "DisplayWindows.h"
 #include "MessageDelivery.h"
 #include "MessageThreads.h"
 #include "MessageWindowRegistry.h"
 #include "RemoteWindows.h"
 #include "WindowListener.h"
+#include "nimbo/Display.h"
 #include "nimbo/System.h"
 
 using nimbo::detail::MessageThreads;
@@ -27,6 +29,7 @@ bool IsParentUsable(HWND parent) {
 // The end of every window: last message, then no lookup, post, send or timer reaches it.
 void FinishDestroy(const MessageWindow& window) {
     window.Call(WM_NCDESTROY, 0, 0);
+    nimbo::detail::DisplayWindows::Instance().Remove(window.Handle());
     MessageWindowRegistry::Instance().Remove(window.Handle());
     window.Queue().DetachWindow(window.Handle());
 }
@@ -99,6 +102,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const auto window = NewWindow(className, windowName, parent);
     if (!window) {
         return nullptr;
+    }
+    // A layered top-level (or owned) window is shown on the display, if there is one.
+    if ((exStyle & WS_EX_LAYERED) != 0 && parent != HWND_MESSAGE) {
+        nimbo::detail::DisplayWindows::Instance().Add(window->Handle(),
+                                                      {x, y, x + width, y + height}, exStyle);
     }
     CREATESTRUCTW create{.lpCreateParams = param,
                          .hInstance = instance,

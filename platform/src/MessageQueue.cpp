@@ -1,5 +1,7 @@
 #include "MessageQueue.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "nimbo/System.h"
@@ -118,7 +120,9 @@ QueueInput MessageQueue::Next(const MessageFilter& filter, bool take, bool wait)
             UpdateWakeSignal();
             return input;
         }
-        if (const auto due = m_timers.NextDue(&filter)) {
+        if (m_external) {
+            WaitWithExternal(lock, std::nullopt);
+        } else if (const auto due = m_timers.NextDue(&filter)) {
             m_changed.wait_until(lock, *due);
         } else {
             m_changed.wait(lock);
@@ -152,12 +156,43 @@ bool MessageQueue::WaitForInput(std::optional<Clock::time_point> deadline) {
         if (const auto due = m_timers.NextDue(nullptr); due && (!until || *due < *until)) {
             until = due;
         }
-        if (until) {
+        if (m_external) {
+            WaitWithExternal(lock, until);
+        } else if (until) {
             m_changed.wait_until(lock, *until);
         } else {
             m_changed.wait(lock);
         }
     }
+}
+
+void MessageQueue::SetExternalInput(std::shared_ptr<ExternalInput> input) {
+    std::lock_guard lock(m_mutex);
+    m_external = std::move(input);
+}
+
+void MessageQueue::WaitWithExternal(std::unique_lock<std::mutex>& lock,
+                                    std::optional<Clock::time_point> until) {
+    if (!m_wakeSignal) {
+        m_wakeSignal = MessageWakeSignal::Create();
+    }
+    UpdateWakeSignal();
+    const int wakeFd = m_wakeSignal ? m_wakeSignal->Fd() : -1;
+    const std::shared_ptr<ExternalInput> external = m_external;
+    lock.unlock();
+    // The pump first empties what the connection has already read into memory: that never
+    // shows on the descriptor.
+    if (!external->pump()) {
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {external->fd, POLLIN, 0}};
+        int timeout = -1;
+        if (until) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+            timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
+        }
+        ::poll(fds, 2, timeout);
+        external->pump();
+    }
+    lock.lock();
 }
 
 int MessageQueue::WakeFd() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,14 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Input from outside the process (a display connection) that the owner waits for together
+    // with the queue: while waiting, the owner calls pump (which may post to the queue; true when
+    // it found anything) and polls fd beside the queue's wake descriptor.
+    struct ExternalInput {
+        int fd;
+        std::function<bool()> pump;
+    };
+
     explicit MessageQueue(DWORD threadId) : m_threadId(threadId) {}
 
     DWORD ThreadId() const { return m_threadId; }
@@ -71,8 +80,14 @@ public:
     // Blocks until there is input of any kind or the deadline passes (never when empty).
     bool WaitForInput(std::optional<Clock::time_point> deadline);
     int WakeFd();
+    // Owner thread; null removes it.
+    void SetExternalInput(std::shared_ptr<ExternalInput> input);
 
 private:
+    // Waits with the lock released until the queue's wake descriptor or the external input is
+    // readable, or until the time; the caller holds lock and rechecks the queue afterwards.
+    void WaitWithExternal(std::unique_lock<std::mutex>& lock,
+                          std::optional<Clock::time_point> until);
     std::optional<MSG> TakePosted(const MessageFilter& filter, bool take);
     MSG QuitMessage() const;
     bool HasInput(Clock::time_point now) const;
@@ -91,6 +106,7 @@ private:
     int m_exitCode = 0;
     bool m_closed = false;
     std::unique_ptr<MessageWakeSignal> m_wakeSignal;
+    std::shared_ptr<ExternalInput> m_external;
 };
 
 }  // namespace nimbo::detail
