@@ -47,7 +47,7 @@ std::optional<size_t> CommandArgumentCount(std::string_view command) {
     if (command == "run" || command == "status" || command == "accounts" || command == "logout") {
         return 0;
     }
-    if (command == "login" || command == "restore") {
+    if (command == "login" || command == "restore" || command == "gallery") {
         return 1;
     }
     if (command == "backup") {
@@ -67,6 +67,9 @@ size_t CommandArgumentMinimum(std::string_view command) {
 const char* CommandArgumentNames(std::string_view command) {
     if (command == "restore") {
         return "CATEGORY";
+    }
+    if (command == "gallery") {
+        return "DIR";
     }
     return command == "login" ? "USER" : "CONTEXT TEXT";
 }
@@ -119,7 +122,7 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
             continue;
         }
         auto* path = PathOption(options, argument);
-        if (!path && argument != "--seconds" && argument != "--answer") {
+        if (!path && argument != "--seconds" && argument != "--answer" && argument != "--display") {
             return Failure("unknown option " + argument);
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -131,6 +134,17 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
                 return Failure("option " + argument + " given twice");
             }
             *path = std::filesystem::path(value);
+            continue;
+        }
+        if (argument == "--display") {
+            nimbo::DisplayKind kind{};
+            if (options.display) {
+                return Failure("option --display given twice");
+            }
+            if (!nimbo::ParseDisplayKind(value, kind) || kind == nimbo::DisplayKind::None) {
+                return Failure("--display needs headless or x11, not '" + value + "'");
+            }
+            options.display = kind;
             continue;
         }
         if (argument == "--answer") {
@@ -173,7 +187,8 @@ Result HostCommandLine::Parse(const std::vector<std::string>& arguments) {
 
 std::string HostCommandLine::Usage() {
     return "usage: nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE]\n"
-           "                  [--answer yes|no] COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]\n"
+           "                  [--answer yes|no] [--display headless|x11] COMMAND [ARGS]\n"
+           "                  [-- BROWSER-ARGUMENTS...]\n"
            "commands:\n"
            "  run [--seconds N]   start the plug-in, serve, stop (after N seconds, or when\n"
            "                      interrupted)\n"
@@ -188,6 +203,8 @@ std::string HostCommandLine::Usage() {
            "  backup [CATEGORY...]  back up the profile's data (all four without arguments)\n"
            "  restore CATEGORY    restore one category into the profile\n"
            "                      CATEGORY: favorites, options, passwords, reminders\n"
+           "  gallery DIR         save every plug-in window with sample content as\n"
+           "                      DIR/<window>.png (on the headless display unless told)\n"
            "  /tp:15 /v:FOLDER    (the plug-in's record-copy request, alone on the line) copy\n"
            "                      the profile's records into the account folder FOLDER\n"
            "options:\n"
@@ -199,6 +216,8 @@ std::string HostCommandLine::Usage() {
            "                      table<TAB>offset<TAB>arguments<TAB>result\n"
            "  --answer yes|no     how the plug-in's questions are answered while no window\n"
            "                      shows them (default: NIMBO_MESSAGEBOX_ANSWER, else no)\n"
+           "  --display headless|x11  where the plug-in's windows go (default: NIMBO_DISPLAY,\n"
+           "                      else no windows)\n"
            "  -- ARGS             kept on the process command line as the browser's own\n"
            "                      arguments, otherwise ignored\n";
 }

@@ -1,6 +1,6 @@
 // Reads the host's command line:
 //   nimbo-host [--appdata DIR] [--profile DIR] [--plugin PATH] [--record FILE] [--answer yes|no]
-//              COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]
+//              [--display headless|x11] COMMAND [ARGS] [-- BROWSER-ARGUMENTS...]
 // The host's own options may stand before or after the command; everything after "--" belongs
 // to the simulated browser's command line and is kept, not interpreted. Pure: no I/O.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "nimbo/Display.h"
 #include "nimbo/MessageBox.h"
 
 namespace nimbo::host {
@@ -22,11 +23,13 @@ struct HostOptions {
     std::optional<std::filesystem::path> record;
     // How the message boxes the plug-in asks are answered while no display shows them.
     std::optional<nimbo::MessageBoxAnswer> answer;
+    // The display the plug-in's windows go to (else NIMBO_DISPLAY).
+    std::optional<nimbo::DisplayKind> display;
     // The browser's record-copy request "/tp:15 /v:<folder>": the folder it names.
     std::optional<std::string> recordCopyFolder;
     bool help = false;
     std::string command;
-    // The command's own arguments: login USER; encrypt and decrypt CONTEXT TEXT.
+    // The command's own arguments: login USER; encrypt and decrypt CONTEXT TEXT; gallery DIR.
     std::vector<std::string> commandArguments;
     // run: how long to serve; without it the host serves until it is told to stop.
     std::optional<uint32_t> seconds;

@@ -66,6 +66,10 @@ void PluginLibrary::ResolveExports() {
     resolve(m_exports.noop, kPluginNoop);
 }
 
+void* PluginLibrary::FindExport(const char* name) const {
+    return dlsym(m_handle, name);
+}
+
 std::vector<std::string> PluginLibrary::MissingExports() const {
     return m_missing;
 }

@@ -43,6 +43,8 @@ public:
 
     const PluginExports& Exports() const { return m_exports; }
     const std::filesystem::path& Path() const { return m_path; }
+    // Any other export of the module; null when there is none.
+    void* FindExport(const char* name) const;
     // Names of the entries the module does not export.
     std::vector<std::string> MissingExports() const;
 

@@ -5,6 +5,7 @@
 
 #include "AccountsCommand.h"
 #include "BackupCommand.h"
+#include "GalleryCommand.h"
 #include "HostCommandLine.h"
 #include "LoginCommand.h"
 #include "LogoutCommand.h"
@@ -29,6 +30,16 @@ int main(int argc, char** argv) {
         nimbo::SetMessageBoxAnswer(*parsed.options.answer);
     }
     const nimbo::host::HostOptions& options = parsed.options;
+    if (options.display && options.command != "gallery") {
+        std::string reason;
+        if (!nimbo::OpenDisplay(*options.display, &reason)) {
+            std::cerr << "nimbo-host: no " << nimbo::DisplayKindName(*options.display)
+                      << " display (" << reason << "); the plug-in runs without windows\n";
+        }
+    }
+    if (options.command == "gallery") {
+        return nimbo::host::GalleryCommand::Execute(options, std::cout, std::cerr);
+    }
     if (options.command == "status") {
         return nimbo::host::StatusCommand::Execute(options, std::cout, std::cerr);
     }

@@ -1,0 +1,339 @@
+#include "ui/Canvas.h"
+
+// The platform's TRUE and FALSE first: the text library defines them as macros.
+#include "nimbo/Strings.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace X {
+
+namespace {
+
+void SetColor(cairo_t* cr, uint32_t argb) {
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                          (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// Font descriptions are made once per font; layouts are cheap to make per text.
+struct FontCache {
+    std::unordered_map<std::string, PangoFontDescription*> fonts;
+    ~FontCache() {
+        for (auto& [key, description] : fonts) {
+            pango_font_description_free(description);
+        }
+    }
+    const PangoFontDescription* Get(const Font& font) {
+        const std::string key =
+            font.family + "/" + std::to_string(font.size) + (font.bold ? "b" : "");
+        PangoFontDescription*& description = fonts[key];
+        if (description == nullptr) {
+            description = pango_font_description_new();
+            pango_font_description_set_family(description, font.family.c_str());
+            pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
+            pango_font_description_set_weight(description,
+                                              font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        }
+        return description;
+    }
+};
+
+FontCache& Fonts() {
+    thread_local FontCache cache;
+    return cache;
+}
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+LayoutPtr MakeLayout(cairo_t* cr, const std::string& utf8, const Font& font) {
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    pango_layout_set_font_description(layout.get(), Fonts().Get(font));
+    pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
+    if (font.underline) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout.get(), attributes);
+        pango_attr_list_unref(attributes);
+    }
+    return layout;
+}
+
+// A context for measuring, made once per thread.
+cairo_t* MeasuringContext() {
+    struct Holder {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        ~Holder() {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    thread_local Holder holder;
+    return holder.cr;
+}
+
+Size LayoutSize(PangoLayout* layout) {
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    return {width, height};
+}
+
+// The UTF-8 byte offset of the index-th UTF-16 unit.
+size_t Utf8Offset(std::u16string_view text, size_t index) {
+    return nimbo::WideToUtf8(text.substr(0, std::min(index, text.size()))).size();
+}
+
+}  // namespace
+
+struct Canvas::Context {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    bool ownsSurface = false;
+    ~Context() {
+        cairo_destroy(cr);
+        if (ownsSurface) {
+            cairo_surface_destroy(surface);
+        }
+    }
+};
+
+Canvas::Canvas(Size size) : m_context(std::make_unique<Context>()), m_size(size) {
+    m_context->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width),
+                                                    std::max(1, size.height));
+    m_context->ownsSurface = true;
+    m_context->cr = cairo_create(m_context->surface);
+}
+
+Canvas::Canvas(Image& target) : m_context(std::make_unique<Context>()), m_size(target.GetSize()) {
+    m_context->surface = static_cast<cairo_surface_t*>(target.Surface());
+    m_context->cr = cairo_create(m_context->surface);
+}
+
+Canvas::~Canvas() = default;
+
+const uint32_t* Canvas::Pixels() {
+    cairo_surface_flush(m_context->surface);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_context->surface));
+}
+
+int Canvas::Stride() const {
+    return cairo_image_surface_get_stride(m_context->surface);
+}
+
+void Canvas::Clear() {
+    cairo_t* cr = m_context->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::Save() {
+    cairo_save(m_context->cr);
+}
+
+void Canvas::Restore() {
+    cairo_restore(m_context->cr);
+}
+
+void Canvas::ClipTo(const Rect& rect) {
+    cairo_rectangle(m_context->cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(m_context->cr);
+}
+
+void Canvas::ClipToRoundRect(const Rect& rect, double radius) {
+    RoundRectPath(m_context->cr, rect.x, rect.y, rect.width, rect.height, radius);
+    cairo_clip(m_context->cr);
+}
+
+void Canvas::Translate(int dx, int dy) {
+    cairo_translate(m_context->cr, dx, dy);
+}
+
+void Canvas::FillRect(const Rect& rect, uint32_t argb) {
+    cairo_t* cr = m_context->cr;
+    SetColor(cr, argb);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr);
+}
+
+void Canvas::FillRoundRect(const Rect& rect, double radius, uint32_t argb) {
+    cairo_t* cr = m_context->cr;
+    SetColor(cr, argb);
+    RoundRectPath(cr, rect.x, rect.y, rect.width, rect.height, radius);
+    cairo_fill(cr);
+}
+
+void Canvas::StrokeRoundRect(const Rect& rect, double radius, double lineWidth, uint32_t argb) {
+    cairo_t* cr = m_context->cr;
+    SetColor(cr, argb);
+    const double half = lineWidth / 2;
+    RoundRectPath(cr, rect.x + half, rect.y + half, rect.width - lineWidth, rect.height - lineWidth,
+                  std::max(0.0, radius - half));
+    cairo_set_line_width(cr, lineWidth);
+    cairo_stroke(cr);
+}
+
+void Canvas::FillCircle(double cx, double cy, double radius, uint32_t argb) {
+    cairo_t* cr = m_context->cr;
+    SetColor(cr, argb);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void Canvas::Line(double x1, double y1, double x2, double y2, double width, uint32_t argb) {
+    cairo_t* cr = m_context->cr;
+    SetColor(cr, argb);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    cairo_stroke(cr);
+}
+
+void Canvas::DrawImage(const Image& image, const Rect& dest, const Edges& nine, double alpha) {
+    const Size size = image.GetSize();
+    DrawImage(image, {0, 0, size.width, size.height}, dest, nine, alpha);
+}
+
+void Canvas::DrawImage(const Image& image, const Rect& source, const Rect& dest, const Edges& nine,
+                       double alpha) {
+    if (source.IsEmpty() || dest.IsEmpty()) {
+        return;
+    }
+    cairo_t* cr = m_context->cr;
+    auto* surface = static_cast<cairo_surface_t*>(image.Surface());
+    // Margins larger than the destination shrink evenly rather than overlap.
+    const int left = std::min(nine.left, dest.width / 2);
+    const int right = std::min(nine.right, dest.width - left);
+    const int top = std::min(nine.top, dest.height / 2);
+    const int bottom = std::min(nine.bottom, dest.height - top);
+    const int sx[4] = {source.x, source.x + left, source.Right() - right, source.Right()};
+    const int sy[4] = {source.y, source.y + top, source.Bottom() - bottom, source.Bottom()};
+    const int dx[4] = {dest.x, dest.x + left, dest.Right() - right, dest.Right()};
+    const int dy[4] = {dest.y, dest.y + top, dest.Bottom() - bottom, dest.Bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const int sw = sx[column + 1] - sx[column];
+            const int sh = sy[row + 1] - sy[row];
+            const int dw = dx[column + 1] - dx[column];
+            const int dh = dy[row + 1] - dy[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
+                continue;
+            }
+            cairo_save(cr);
+            cairo_rectangle(cr, dx[column], dy[row], dw, dh);
+            cairo_clip(cr);
+            cairo_translate(cr, dx[column], dy[row]);
+            cairo_scale(cr, static_cast<double>(dw) / sw, static_cast<double>(dh) / sh);
+            cairo_set_source_surface(cr, surface, -sx[column], -sy[row]);
+            cairo_pattern_t* pattern = cairo_get_source(cr);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            if (dw == sw && dh == sh) {
+                cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            }
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+        }
+    }
+}
+
+void Canvas::DrawText(std::u16string_view text, const Font& font, uint32_t argb, const Rect& box,
+                      TextAlign align) {
+    cairo_t* cr = m_context->cr;
+    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
+    pango_layout_set_width(layout.get(), box.width * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout.get(), align == TextAlign::Center  ? PANGO_ALIGN_CENTER
+                                             : align == TextAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+    const Size size = LayoutSize(layout.get());
+    SetColor(cr, argb);
+    cairo_move_to(cr, box.x, box.y + (box.height - size.height) / 2);
+    pango_cairo_show_layout(cr, layout.get());
+}
+
+void Canvas::DrawTextAt(std::u16string_view text, const Font& font, uint32_t argb, Point at) {
+    cairo_t* cr = m_context->cr;
+    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
+    SetColor(cr, argb);
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, layout.get());
+}
+
+void Canvas::DrawWrapped(std::u16string_view text, const Font& font, uint32_t argb, const Rect& box,
+                         TextAlign align) {
+    cairo_t* cr = m_context->cr;
+    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
+    pango_layout_set_width(layout.get(), box.width * PANGO_SCALE);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout.get(), align == TextAlign::Center  ? PANGO_ALIGN_CENTER
+                                             : align == TextAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+    SetColor(cr, argb);
+    cairo_move_to(cr, box.x, box.y);
+    pango_cairo_show_layout(cr, layout.get());
+}
+
+Size Canvas::MeasureText(std::u16string_view text, const Font& font) {
+    LayoutPtr layout = MakeLayout(MeasuringContext(), nimbo::WideToUtf8(text), font);
+    return LayoutSize(layout.get());
+}
+
+Size Canvas::MeasureWrapped(std::u16string_view text, const Font& font, int width) {
+    LayoutPtr layout = MakeLayout(MeasuringContext(), nimbo::WideToUtf8(text), font);
+    pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    return LayoutSize(layout.get());
+}
+
+int Canvas::CaretX(std::u16string_view text, const Font& font, size_t index) {
+    LayoutPtr layout = MakeLayout(MeasuringContext(), nimbo::WideToUtf8(text), font);
+    PangoRectangle strong{};
+    pango_layout_get_cursor_pos(layout.get(), static_cast<int>(Utf8Offset(text, index)), &strong,
+                                nullptr);
+    return PANGO_PIXELS(strong.x);
+}
+
+size_t Canvas::IndexAtX(std::u16string_view text, const Font& font, int x) {
+    size_t best = 0;
+    int bestDistance = std::abs(x);
+    for (size_t index = 1; index <= text.size(); ++index) {
+        // A surrogate pair is one caret stop.
+        if (index < text.size() && text[index] >= 0xDC00 && text[index] <= 0xDFFF) {
+            continue;
+        }
+        const int distance = std::abs(CaretX(text, font, index) - x);
+        if (distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace X
