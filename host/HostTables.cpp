@@ -7,6 +7,7 @@
 
 #include "CallArguments.h"
 #include "CallRecorder.h"
+#include "DovezIduve3/ImageHandle.h"
 #include "ProfileFiles.h"
 #include "nimbo/Strings.h"
 
@@ -92,9 +93,15 @@ int32_t FrameAccountButtonRect(intptr_t frame, int32_t* rect) {
     return Answer(kFrameTable, HostFrame::kAccountButtonRect, arguments.Ints("rect", rect, 4), 1);
 }
 
+// The picture is recorded by its size: its address means nothing outside the call.
 int32_t FrameSetAccountPicture(intptr_t image) {
-    return Answer(kFrameTable, HostFrame::kSetAccountPicture, CallArguments().Int("image", image),
-                  1);
+    const auto* picture = reinterpret_cast<const DovezIduve3::ImageHandleData*>(image);
+    if (picture == nullptr) {
+        return Answer(kFrameTable, HostFrame::kSetAccountPicture,
+                      CallArguments().Presence("image", picture), 1);
+    }
+    return Answer(kFrameTable, HostFrame::kSetAccountPicture,
+                  CallArguments().Int("width", picture->width).Int("height", picture->height), 1);
 }
 
 int32_t FrameDisplayMode() {

@@ -1,6 +1,7 @@
 #include "PluginApplication.h"
 
 #include "AutomationStrings.h"
+#include "DovezIduve3/ImageHandle.h"
 #include "EventRoutes.h"
 #include "LoginInfo.h"
 #include "Plugin.h"
@@ -12,6 +13,7 @@
 #include "support/DiagLog.h"
 #include "support/ExitStatistics.h"
 #include "support/MachineIdentity.h"
+#include "ui/AccountPicture.h"
 #include "ui/Gl.h"
 
 namespace {
@@ -211,7 +213,15 @@ void CPluginApplication::SendStartupReports() {
     CDailyReport::SendStartupReports(hostVersion, CPluginPaths::OwnVersion(), GetMachineId());
 }
 
-void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState&) {}
+void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState& account) {
+    const auto picture = X::AccountPicture::For(account.userName, account.headImagePath);
+    if (!picture) {
+        return;
+    }
+    const DovezIduve3::ImageHandleData image{picture->GetSize().width, picture->GetSize().height,
+                                             picture->Stride(), picture->Pixels()};
+    CPlugin::HostTables().SetAccountPicture(reinterpret_cast<intptr_t>(&image));
+}
 
 int CPluginApplication::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
