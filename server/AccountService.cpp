@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "CaptchaImage.h"
+#include "DefaultHeadImage.h"
 #include "PasswordHash.h"
 #include "ServerLog.h"
 #include "ServerText.h"
@@ -277,8 +278,9 @@ std::string AccountService::HeadPictureUrl(int64_t zid) const {
 }
 
 std::string AccountService::HeadPicture(int64_t zid) {
-    // Every picture shows its number until pictures can be uploaded.
-    return CaptchaImage::Png(std::to_string(zid));
+    // Every number shows its default picture until pictures can be uploaded, so that a picture
+    // tells nothing of whether the account exists.
+    return DefaultHeadImage::Png(zid);
 }
 
 Answer AccountService::HeadShot(const SignedQuery& query) {
@@ -301,17 +303,29 @@ int AccountService::CheckCaptcha(const SignedQuery& query) {
     if (sc.empty())
         return kCaptchaNeeded;
     const std::optional<std::string> code = m_db.TakeCaptcha(sc, kCaptchaMaxAgeSeconds);
-    return code && *code == query.Value("uc") ? 0 : kCaptchaWrong;
+    // People type the letters in either case.
+    std::string typed = query.Value("uc");
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return code && *code == typed ? 0 : kCaptchaWrong;
 }
 
 Answer AccountService::Captcha() {
-    unsigned char random[kCaptchaDigits];
     const std::string sc = RandomToken();
-    if (sc.empty() || RAND_bytes(random, sizeof random) != 1)
-        return Failure(kCaptchaFailed, "");
     std::string code;
-    for (unsigned char byte : random)
-        code += static_cast<char>('0' + byte % 10);
+    // Bytes beyond the last whole round of the alphabet are dropped, so every character is as
+    // likely as any other.
+    constexpr size_t kAlphabetSize = sizeof kCaptchaAlphabet - 1;
+    constexpr unsigned kUsable = 256 - 256 % kAlphabetSize;
+    while (!sc.empty() && code.size() < kCaptchaDigits) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1)
+            return Failure(kCaptchaFailed, "");
+        if (byte < kUsable)
+            code += kCaptchaAlphabet[byte % kAlphabetSize];
+    }
+    if (sc.empty())
+        return Failure(kCaptchaFailed, "");
     const std::string png = CaptchaImage::Png(code);
     bool stored = false;
     {

@@ -1,84 +1,142 @@
 #include "CaptchaImage.h"
 
+#include <cairo.h>
 #include <openssl/rand.h>
-#include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <random>
+
+#include "CairoPng.h"
 
 namespace orb {
 
 namespace {
 
-constexpr int kScale = 6;
-constexpr int kGlyphWidth = 3;
-constexpr int kGlyphHeight = 5;
-constexpr int kMargin = 8;
-
-// 3x5 digit glyphs, one row per entry, the high bit of three on the left.
-constexpr uint8_t kGlyphs[10][kGlyphHeight] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+struct SurfaceCloser {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
+struct ContextCloser {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
+using Context = std::unique_ptr<cairo_t, ContextCloser>;
 
-void AppendBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xff);
+// The picture's jitter needs no secrecy, only a seed nobody can guess.
+std::mt19937 SeededGenerator() {
+    uint32_t seed = 0;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
+    return std::mt19937(seed);
 }
 
-void AppendChunk(std::string& out, const char* type, const std::string& data) {
-    AppendBigEndian(out, static_cast<uint32_t>(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    AppendBigEndian(out,
-                    static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                                static_cast<uInt>(typed.size()))));
+double Uniform(std::mt19937& random, double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+}
+
+// Ink colours dark enough to read on the light ground.
+void SetInk(cairo_t* cr, std::mt19937& random, double alpha) {
+    cairo_set_source_rgba(cr, Uniform(random, 0.05, 0.35), Uniform(random, 0.10, 0.35),
+                          Uniform(random, 0.30, 0.65), alpha);
+}
+
+void DrawCharacters(cairo_t* cr, const std::string& code, std::mt19937& random) {
+    cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_BOLD);
+    const double cell = (CaptchaImage::kWidth - 16.0) / std::max<size_t>(1, code.size());
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char text[2] = {code[i], '\0'};
+        cairo_save(cr);
+        cairo_set_font_size(cr, Uniform(random, 24, 30));
+        cairo_text_extents_t extents{};
+        cairo_text_extents(cr, text, &extents);
+        cairo_translate(cr, 8 + cell * (i + 0.5) + Uniform(random, -3, 3),
+                        CaptchaImage::kHeight / 2.0 + Uniform(random, -4, 4));
+        cairo_rotate(cr, Uniform(random, -0.45, 0.45));
+        cairo_scale(cr, Uniform(random, 0.85, 1.15), 1.0);
+        cairo_move_to(cr, -extents.width / 2 - extents.x_bearing,
+                      -extents.height / 2 - extents.y_bearing);
+        SetInk(cr, random, 1.0);
+        cairo_show_text(cr, text);
+        cairo_restore(cr);
+    }
+}
+
+// Bends the picture with two crossing waves: each pixel is taken from a place nearby.
+Surface Warp(cairo_surface_t* source, std::mt19937& random) {
+    const int w = CaptchaImage::kWidth;
+    const int h = CaptchaImage::kHeight;
+    Surface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    cairo_surface_flush(source);
+    const auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source));
+    auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target.get()));
+    const int inStride = cairo_image_surface_get_stride(source) / 4;
+    const int outStride = cairo_image_surface_get_stride(target.get()) / 4;
+    const double amplitudeX = Uniform(random, 2.0, 3.5);
+    const double amplitudeY = Uniform(random, 2.5, 4.0);
+    const double periodX = Uniform(random, 14, 22);
+    const double periodY = Uniform(random, 28, 40);
+    const double phaseX = Uniform(random, 0, 2 * M_PI);
+    const double phaseY = Uniform(random, 0, 2 * M_PI);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int sx = x + static_cast<int>(std::lround(
+                                   amplitudeX * std::sin(2 * M_PI * y / periodX + phaseX)));
+            const int sy = y + static_cast<int>(std::lround(
+                                   amplitudeY * std::sin(2 * M_PI * x / periodY + phaseY)));
+            out[y * outStride + x] =
+                sx >= 0 && sx < w && sy >= 0 && sy < h ? in[sy * inStride + sx] : 0xFFF4F6F9u;
+        }
+    }
+    cairo_surface_mark_dirty(target.get());
+    return target;
+}
+
+void DrawNoise(cairo_t* cr, std::mt19937& random) {
+    const double w = CaptchaImage::kWidth;
+    const double h = CaptchaImage::kHeight;
+    // Curves through the characters, in their own inks.
+    for (int i = 0; i < 3; ++i) {
+        SetInk(cr, random, 0.75);
+        cairo_set_line_width(cr, Uniform(random, 1.0, 2.0));
+        cairo_move_to(cr, 0, Uniform(random, 0, h));
+        cairo_curve_to(cr, Uniform(random, 0, w), Uniform(random, 0, h), Uniform(random, 0, w),
+                       Uniform(random, 0, h), w, Uniform(random, 0, h));
+        cairo_stroke(cr);
+    }
+    for (int i = 0; i < 160; ++i) {
+        SetInk(cr, random, Uniform(random, 0.2, 0.6));
+        cairo_arc(cr, Uniform(random, 0, w), Uniform(random, 0, h), Uniform(random, 0.4, 1.2), 0,
+                  2 * M_PI);
+        cairo_fill(cr);
+    }
 }
 
 }  // namespace
 
-std::string CaptchaImage::Png(const std::string& digits) {
-    const int cell = (kGlyphWidth + 1) * kScale;
-    const int width = 2 * kMargin + static_cast<int>(digits.size()) * cell;
-    const int height = 2 * kMargin + kGlyphHeight * kScale;
-    std::vector<unsigned char> noise(static_cast<size_t>(width * height));
-    if (RAND_bytes(noise.data(), static_cast<int>(noise.size())) != 1)
-        return {};
-    // Each row starts with filter type 0.
-    std::string raw;
-    for (int y = 0; y < height; ++y) {
-        raw += '\0';
-        for (int x = 0; x < width; ++x) {
-            unsigned char grey = static_cast<unsigned char>(200 + noise[y * width + x] % 56);
-            const int index = (x - kMargin) / cell;
-            const int gx = ((x - kMargin) % cell) / kScale;
-            const int gy = (y - kMargin) / kScale;
-            if (x >= kMargin && y >= kMargin && index < static_cast<int>(digits.size()) &&
-                gx < kGlyphWidth && gy < kGlyphHeight) {
-                const int digit = digits[static_cast<size_t>(index)] - '0';
-                if (digit >= 0 && digit <= 9 && (kGlyphs[digit][gy] >> (kGlyphWidth - 1 - gx)) & 1)
-                    grey = static_cast<unsigned char>(noise[y * width + x] % 80);
-            }
-            raw += static_cast<char>(grey);
-        }
+std::string CaptchaImage::Png(const std::string& code) {
+    std::mt19937 random = SeededGenerator();
+    Surface plain(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    {
+        Context cr(cairo_create(plain.get()));
+        cairo_set_source_rgb(cr.get(), 0.957, 0.965, 0.976);
+        cairo_paint(cr.get());
+        DrawCharacters(cr.get(), code, random);
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+    Surface warped = Warp(plain.get(), random);
+    {
+        Context cr(cairo_create(warped.get()));
+        DrawNoise(cr.get(), random);
+        // A hairline frame in the plug-in's look.
+        cairo_set_source_rgb(cr.get(), 0.89, 0.90, 0.92);
+        cairo_set_line_width(cr.get(), 1);
+        cairo_rectangle(cr.get(), 0.5, 0.5, kWidth - 1, kHeight - 1);
+        cairo_stroke(cr.get());
+    }
+    if (cairo_surface_status(warped.get()) != CAIRO_STATUS_SUCCESS) {
         return {};
-    packed.resize(packedSize);
-
-    std::string header;
-    AppendBigEndian(header, static_cast<uint32_t>(width));
-    AppendBigEndian(header, static_cast<uint32_t>(height));
-    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    AppendChunk(png, "IHDR", header);
-    AppendChunk(png, "IDAT", packed);
-    AppendChunk(png, "IEND", {});
-    return png;
+    }
+    return EncodePng(warped.get());
 }
 
 }  // namespace orb

@@ -1,5 +1,6 @@
-// The picture of a picture code: its digits drawn large on a noisy grey background, as a PNG
-// file (8-bit grey, zlib-compressed). Pure function, any thread.
+// The picture of a picture code: its letters and digits drawn large, each turned and moved a
+// little, the whole bent by waves and crossed by lines and specks, as a PNG that a person reads
+// and a simple script does not. Pure function, any thread.
 #pragma once
 
 #include <string>
@@ -8,8 +9,11 @@ namespace orb {
 
 class CaptchaImage {
 public:
-    // The PNG bytes showing digits (characters '0' to '9'); empty on failure.
-    static std::string Png(const std::string& digits);
+    static constexpr int kWidth = 120;
+    static constexpr int kHeight = 44;
+
+    // The PNG bytes showing code (ASCII letters and digits); empty on failure.
+    static std::string Png(const std::string& code);
 };
 
 }  // namespace orb

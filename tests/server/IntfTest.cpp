@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -548,8 +549,11 @@ TEST_F(IntfTest, RepeatedWrongPasswordsDemandAPictureCode) {
 
     const std::string second = picture();
     EXPECT_NE(second, first);
-    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key(), second, CaptchaCode(store, second))),
-              0);
+    // The letters of a code may be typed in either case.
+    std::string typed = CaptchaCode(store, second);
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key(), second, typed)), 0);
     // The login cleared the count of failures.
     EXPECT_EQ(error(LoginQuery(kEmail, kPassword, 1, Key())), 0);
 }
