@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "DisplayWindows.h"
+#include "PixelAlpha.h"
 #include "nimbo/Message.h"
 #include "nimbo/System.h"
 
@@ -206,16 +207,7 @@ bool SaveWindowPng(HWND hwnd, const std::string& path) {
     if (!GetWindowPixels(hwnd, pixels, width, height, alpha)) {
         return false;
     }
-    if (alpha != 255) {
-        for (uint32_t& pixel : pixels) {
-            uint32_t scaled = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t channel = (pixel >> shift) & 0xFF;
-                scaled |= (channel * alpha / 255) << shift;
-            }
-            pixel = scaled;
-        }
-    }
+    nimbo::detail::ApplyAlpha(pixels, alpha);
     std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
                                             CAIRO_FORMAT_ARGB32, width, height, width * 4));

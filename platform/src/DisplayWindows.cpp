@@ -530,6 +530,19 @@ void DisplayWindows::RouteChar(char16_t unit, Delivery delivery) {
     Deliver(messages, delivery);
 }
 
+void DisplayWindows::RouteFocusLost(HWND hwnd, Delivery delivery) {
+    std::vector<Message> messages;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_focus != hwnd) {
+            return;
+        }
+        m_focus = nullptr;
+        messages.push_back({hwnd, WM_KILLFOCUS, 0, 0});
+    }
+    Deliver(messages, delivery);
+}
+
 void DisplayWindows::RouteClose(HWND hwnd) {
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }

@@ -63,6 +63,8 @@ public:
     void RouteChar(char16_t unit, Delivery delivery);
     // Shift and Control as the routed keys left them.
     bool IsKeyDown(UINT virtualKey);
+    // The display system gave the keyboard to another program while hwnd had the focus.
+    void RouteFocusLost(HWND hwnd, Delivery delivery);
     // The back end's own close request (a window manager's close button).
     void RouteClose(HWND hwnd);
 

@@ -12,6 +12,7 @@
 
 #include "DisplayWindows.h"
 #include "MessageThreads.h"
+#include "PixelAlpha.h"
 #include "nimbo/Strings.h"
 
 namespace nimbo::detail {
@@ -28,6 +29,7 @@ struct NativeWindow {
     GC gc = nullptr;
     XIC inputContext = nullptr;
     const uint32_t* pixels = nullptr;
+    std::vector<uint32_t> faded;
     int width = 0;
     int height = 0;
 };
@@ -317,8 +319,15 @@ void X11Display::Present(HWND hwnd, const DisplaySurface& surface) {
     if (found == c.windows.end()) {
         return;
     }
-    // X has no window opacity of its own here: the alpha is the toolkit's to fold into the pixels.
-    found->second.pixels = surface.pixels;
+    // The window-wide alpha is folded into the premultiplied pixels: X has no window opacity.
+    NativeWindow& native = found->second;
+    native.pixels = surface.pixels;
+    if (surface.alpha != 255) {
+        native.faded.assign(surface.pixels,
+                            surface.pixels + static_cast<size_t>(surface.width) * surface.height);
+        ApplyAlpha(native.faded, surface.alpha);
+        native.pixels = native.faded.data();
+    }
     found->second.width = surface.width;
     found->second.height = surface.height;
     c.Put(found->second, 0, 0, surface.width, surface.height);
@@ -405,6 +414,12 @@ bool X11Display::Pump() {
             }
             case LeaveNotify:
                 windows.RouteLeave(hwnd, kPost);
+                break;
+            case FocusOut:
+                // Another program took the keyboard: the window is no longer the focus window.
+                if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior) {
+                    windows.RouteFocusLost(hwnd, kPost);
+                }
                 break;
             case KeyPress:
             case KeyRelease: {
