@@ -34,6 +34,28 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
     cairo_close_path(cr);
 }
 
+std::string FontKey(const Font& font) {
+    return font.family + "/" + std::to_string(font.size) + (font.bold ? "b" : "");
+}
+
+// Texts measured before: a window measures the same texts at every repaint. Bounded, so a long
+// run of changing texts cannot grow it without end.
+struct Measures {
+    static constexpr size_t kMaxEntries = 1024;
+    std::unordered_map<std::string, Size> sizes;
+    void Keep(const std::string& key, Size size) {
+        if (sizes.size() >= kMaxEntries) {
+            sizes.clear();
+        }
+        sizes.emplace(key, size);
+    }
+};
+
+Measures& MeasuredTexts() {
+    thread_local Measures measures;
+    return measures;
+}
+
 // Font descriptions are made once per font; layouts are cheap to make per text.
 struct FontCache {
     std::unordered_map<std::string, PangoFontDescription*> fonts;
@@ -43,9 +65,7 @@ struct FontCache {
         }
     }
     const PangoFontDescription* Get(const Font& font) {
-        const std::string key =
-            font.family + "/" + std::to_string(font.size) + (font.bold ? "b" : "");
-        PangoFontDescription*& description = fonts[key];
+        PangoFontDescription*& description = fonts[FontKey(font)];
         if (description == nullptr) {
             description = pango_font_description_new();
             pango_font_description_set_family(description, font.family.c_str());
@@ -78,6 +98,13 @@ LayoutPtr MakeLayout(cairo_t* cr, const std::string& utf8, const Font& font) {
         pango_attr_list_unref(attributes);
     }
     return layout;
+}
+
+void FitToWidth(PangoLayout* layout, int width, TextAlign align) {
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_alignment(layout, align == TextAlign::Center  ? PANGO_ALIGN_CENTER
+                                       : align == TextAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                   : PANGO_ALIGN_LEFT);
 }
 
 // A context for measuring, made once per thread.
@@ -266,11 +293,8 @@ void Canvas::DrawText(std::u16string_view text, const Font& font, uint32_t argb,
                       TextAlign align) {
     cairo_t* cr = m_context->cr;
     LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
-    pango_layout_set_width(layout.get(), box.width * PANGO_SCALE);
+    FitToWidth(layout.get(), box.width, align);
     pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout.get(), align == TextAlign::Center  ? PANGO_ALIGN_CENTER
-                                             : align == TextAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                         : PANGO_ALIGN_LEFT);
     const Size size = LayoutSize(layout.get());
     SetColor(cr, argb);
     cairo_move_to(cr, box.x, box.y + (box.height - size.height) / 2);
@@ -289,19 +313,24 @@ void Canvas::DrawWrapped(std::u16string_view text, const Font& font, uint32_t ar
                          TextAlign align) {
     cairo_t* cr = m_context->cr;
     LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
-    pango_layout_set_width(layout.get(), box.width * PANGO_SCALE);
+    FitToWidth(layout.get(), box.width, align);
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout.get(), align == TextAlign::Center  ? PANGO_ALIGN_CENTER
-                                             : align == TextAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                         : PANGO_ALIGN_LEFT);
     SetColor(cr, argb);
     cairo_move_to(cr, box.x, box.y);
     pango_cairo_show_layout(cr, layout.get());
 }
 
 Size Canvas::MeasureText(std::u16string_view text, const Font& font) {
-    LayoutPtr layout = MakeLayout(MeasuringContext(), nimbo::WideToUtf8(text), font);
-    return LayoutSize(layout.get());
+    const std::string utf8 = nimbo::WideToUtf8(text);
+    Measures& measures = MeasuredTexts();
+    const std::string key = FontKey(font) + (font.underline ? "u" : "") + '\x1f' + utf8;
+    if (const auto found = measures.sizes.find(key); found != measures.sizes.end()) {
+        return found->second;
+    }
+    LayoutPtr layout = MakeLayout(MeasuringContext(), utf8, font);
+    const Size size = LayoutSize(layout.get());
+    measures.Keep(key, size);
+    return size;
 }
 
 Size Canvas::MeasureWrapped(std::u16string_view text, const Font& font, int width) {
