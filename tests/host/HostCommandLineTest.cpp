@@ -74,6 +74,16 @@ TEST(HostCommandLine, KeepsTheAnswerPolicy) {
     }
 }
 
+TEST(HostCommandLine, KeepsTheDisplayAndTheGalleryFolder) {
+    HostCommandLine::Result result =
+        HostCommandLine::Parse({"gallery", "/tmp/shots", "--display", "x11"});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.options.command, "gallery");
+    EXPECT_EQ(result.options.commandArguments, Arguments{"/tmp/shots"});
+    EXPECT_EQ(result.options.display, nimbo::DisplayKind::X11);
+    EXPECT_EQ(HostCommandLine::Parse({"run"}).options.display, std::nullopt);
+}
+
 TEST(HostCommandLine, RejectsMalformedCommandLines) {
     struct RejectedCase {
         Arguments arguments;
@@ -98,6 +108,10 @@ TEST(HostCommandLine, RejectsMalformedCommandLines) {
         {{"run", "--answer"}, "--answer"},
         {{"run", "--answer", "maybe"}, "maybe"},
         {{"--answer", "yes", "--answer", "no", "run"}, "twice"},
+        {{"gallery"}, "DIR"},
+        {{"run", "--display", "none"}, "none"},
+        {{"run", "--display", "wayland"}, "wayland"},
+        {{"--display", "x11", "--display", "headless", "run"}, "twice"},
     };
     for (const RejectedCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
