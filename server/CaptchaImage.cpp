@@ -72,10 +72,11 @@ Surface Warp(cairo_surface_t* source, std::mt19937& random) {
     auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target.get()));
     const int inStride = cairo_image_surface_get_stride(source) / 4;
     const int outStride = cairo_image_surface_get_stride(target.get()) / 4;
-    const double amplitudeX = Uniform(random, 2.0, 3.5);
-    const double amplitudeY = Uniform(random, 2.5, 4.0);
-    const double periodX = Uniform(random, 14, 22);
-    const double periodY = Uniform(random, 28, 40);
+    // Long, shallow waves: they bend the strokes without tearing them apart.
+    const double amplitudeX = Uniform(random, 1.2, 2.0);
+    const double amplitudeY = Uniform(random, 2.0, 3.0);
+    const double periodX = Uniform(random, 36, 48);
+    const double periodY = Uniform(random, 48, 64);
     const double phaseX = Uniform(random, 0, 2 * M_PI);
     const double phaseY = Uniform(random, 0, 2 * M_PI);
     for (int y = 0; y < h; ++y) {
