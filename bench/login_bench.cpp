@@ -96,7 +96,7 @@ void BM_LoginByAccount(benchmark::State& state) {
             break;
         }
         LoginWorld::PumpUntil([&] { return world.Heard(2005); });
-        world.app->GetDataCache().SetLoginStatus(0);
+        world.app->GetDataCache().SetLoginStatus(LoginStatus::LoggedOut);
         state.ResumeTiming();
     }
 }

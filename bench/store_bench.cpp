@@ -26,7 +26,7 @@ LoginInfoRecord Account() {
     record.accountType = 1;
     record.isSavePass = 1;
     record.isAuto = 1;
-    record.loginStatus = 2;
+    record.loginStatus = LoginStatus::LoggedIn;
     record.q = u"zid%3D123456%26u%3Dbench%26s%3D0123456789abcdef";
     record.t = record.q + u"%26a%3D0";
     record.qt = u"Q=" + record.q + u"\r\nT=" + record.t;

@@ -15,7 +15,8 @@ void CDataCacheInfo::SetLoginInfo(const LoginResultInfo& info) {
         std::lock_guard lock(m_mutex);
         m_loginInfo = info;
     }
-    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)", info.loginStatus);
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)",
+             static_cast<int>(info.loginStatus));
 }
 
 LoginResultInfo CDataCacheInfo::GetLoginInfo() const {
@@ -23,15 +24,15 @@ LoginResultInfo CDataCacheInfo::GetLoginInfo() const {
     return m_loginInfo;
 }
 
-void CDataCacheInfo::SetLoginStatus(int status) {
+void CDataCacheInfo::SetLoginStatus(LoginStatus status) {
     {
         std::lock_guard lock(m_mutex);
         m_loginInfo.loginStatus = status;
-        if (status == 0) {
+        if (status == LoginStatus::LoggedOut) {
             ForgetAccountSecretsLocked();
         }
     }
-    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginStatus(%d)", status);
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginStatus(%d)", static_cast<int>(status));
 }
 
 void CDataCacheInfo::ForgetAccountSecretsLocked() {
@@ -45,32 +46,32 @@ void CDataCacheInfo::ForgetAccountSecretsLocked() {
     m_serverState = ServerState();
 }
 
-int CDataCacheInfo::GetLoginStatus() const {
+LoginStatus CDataCacheInfo::GetLoginStatus() const {
     std::lock_guard lock(m_mutex);
     return m_loginInfo.loginStatus;
 }
 
 bool CDataCacheInfo::IsLogined() const {
-    return GetLoginStatus() == 2;
+    return GetLoginStatus() == LoginStatus::LoggedIn;
 }
 
 bool CDataCacheInfo::IsLoggedOut() const {
-    return GetLoginStatus() == 0;
+    return GetLoginStatus() == LoginStatus::LoggedOut;
 }
 
 bool CDataCacheInfo::IsLoginedEx() const {
-    const int status = GetLoginStatus();
-    return status == 2 || status == 3;
+    const LoginStatus status = GetLoginStatus();
+    return status == LoginStatus::LoggedIn || status == LoginStatus::LoggingOut;
 }
 
 void CDataCacheInfo::SetLastErrorCode(int errorCode) {
-    int status = 0;
+    LoginStatus status = LoginStatus::LoggedOut;
     {
         std::lock_guard lock(m_mutex);
         m_loginInfo.errorCode = errorCode;
         status = m_loginInfo.loginStatus;
     }
-    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)", status);
+    DIAG_LOG(4, u"登录状态改变->CDataCacheInfo::SetLoginInfo(%d)", static_cast<int>(status));
 }
 
 int CDataCacheInfo::GetLastErrorCode() const {

@@ -20,7 +20,7 @@ public:
         std::u16string headImagePath;
         std::u16string appUserDataPath;
         int accountType = 0;
-        int loginStatus = 0;
+        LoginStatus loginStatus = LoginStatus::LoggedOut;
         int isAuto = 0;
     };
 
@@ -54,10 +54,10 @@ public:
 
     void SetLoginInfo(const LoginResultInfo& info);
     LoginResultInfo GetLoginInfo() const;
-    // Value 0 also forgets the account key, the cookies, the head picture and the server state and
-    // points the data folder at the logged-out folder; the user name and the zid stay.
-    void SetLoginStatus(int status);
-    int GetLoginStatus() const;
+    // LoggedOut also forgets the account key, the cookies, the head picture and the server state
+    // and points the data folder at the logged-out folder; the user name and the zid stay.
+    void SetLoginStatus(LoginStatus status);
+    LoginStatus GetLoginStatus() const;
     bool IsLogined() const;
     bool IsLoggedOut() const;
     // Logged in, or logging out.

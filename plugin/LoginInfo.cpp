@@ -25,7 +25,7 @@ LoginInfoRecord CLoginInfo::ReadFrom(DovezIduve3::ILoginInfo& info) {
     record.userMd5 = TakeBstr(info.get_UserMd5());
     record.isAuto = info.get_IsAuto();
     record.isSavePass = info.get_IsSavePass();
-    record.loginStatus = info.get_LoginStatus();
+    record.loginStatus = static_cast<LoginStatus>(info.get_LoginStatus());
     record.loginType = info.get_LoginType();
     record.sectionName = TakeBstr(info.get_SectionName());
     return record;
@@ -47,7 +47,7 @@ void CLoginInfo::WriteTo(const LoginInfoRecord& record, DovezIduve3::ILoginInfo&
     info.put_UserMd5(record.userMd5.c_str());
     info.put_IsAuto(record.isAuto);
     info.put_IsSavePass(record.isSavePass);
-    info.put_LoginStatus(record.loginStatus);
+    info.put_LoginStatus(static_cast<int32_t>(record.loginStatus));
     info.put_LoginType(record.loginType);
     info.put_SectionName(record.sectionName.c_str());
 }
@@ -158,10 +158,10 @@ void CLoginInfo::put_IsSavePass(int32_t value) {
 }
 
 int32_t CLoginInfo::get_LoginStatus() {
-    return m_record.loginStatus;
+    return static_cast<int32_t>(m_record.loginStatus);
 }
 void CLoginInfo::put_LoginStatus(int32_t value) {
-    m_record.loginStatus = value;
+    m_record.loginStatus = static_cast<LoginStatus>(value);
 }
 
 int32_t CLoginInfo::get_LoginType() {

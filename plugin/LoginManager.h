@@ -1,9 +1,8 @@
-// The login manager: the plug-in's account state machine, the static automation object behind
-// ILoginManager and the events container of the login events. It starts the account tasks,
-// consumes their notifications, keeps the current account in the login data cache and the
-// saved-account store, and raises the login events with the parameters of the operation that
-// caused them. Its interface methods are cross-thread stubs; everything else, the implementations
-// and the notification handlers included, runs on the user-interface thread.
+// The login manager: the plug-in's account state machine behind ILoginManager. It starts the
+// account tasks, consumes their notifications, keeps the current account in the login data cache
+// and the saved-account store, and raises the login events with the parameters of the operation
+// that caused them. Everything here, the notification handlers included, runs on the
+// user-interface thread; the interface's cross-thread stubs are its base's.
 #pragma once
 
 #include <chrono>
@@ -15,21 +14,27 @@
 #include <string>
 
 #include "BackgroundManager.h"
-#include "EventsContainer.h"
+#include "HeadPicture.h"
+#include "LoginManagerStub.h"
 #include "LogoutCodes.h"
 #include "OrbLoginAdapter.h"
+#include "PictureCodeFlow.h"
 #include "SyncConfig.h"
 #include "SyncEnvironment.h"
+#include "WebSignIn.h"
 #include "storage/FileSyncStore.h"
 #include "storage/LoginResultInfo.h"
 
+class CDataCacheInfo;
+class CLoginInfoStore;
 class CPluginApplication;
 class CTask;
 class LoginTaskRecord;
 
-class CLoginManager : public CEventsContainer<DovezIduve3::ILoginManager>,
+class CLoginManager : public CLoginManagerStub,
                       private CBackgroundManager::INotificationReceiver,
-                      private COrbLoginAdapter::IListener {
+                      private COrbLoginAdapter::IListener,
+                      private CPictureCodeFlow::IOwner {
 public:
     // The login module's notice of a cancelled login: the cached account is stored as logged
     // out.
@@ -54,18 +59,6 @@ public:
         ~IDialogs() = default;
     };
 
-    // The requests of the login events (the method that started the operation).
-    enum Request : int32_t {
-        kRequestCancel = 2002,
-        kRequestLoginAuto = 2003,
-        kRequestLoginManual = 2004,
-        kRequestLoginAccount = 2005,
-        kRequestLogout = 2007,
-        kRequestEnrol = 2008,
-        kRequestDownloadKey = 2009,
-        kRequestUpdateKey = 2010,
-    };
-
     explicit CLoginManager(CPluginApplication* app);
 
     // 0 when the manager could not start.
@@ -74,82 +67,46 @@ public:
     // The pending-logout check the application's 300 ms timer drives.
     void CheckPendingLogout();
 
-    // ILoginManager stubs.
-    DovezIduve3::IApplication* get_App() override;
-    int32_t GetLoginInfo(DovezIduve3::ILoginInfo* info) override;
-    int32_t IsLogined() override;
-    int32_t CancelLogining() override;
-    int32_t LoginByAuto(intptr_t reserved1, intptr_t reserved2,
-                        DovezIduve3::IEventParamsInfo* params) override;
-    int32_t LoginByManual(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
-                          DovezIduve3::IEventParamsInfo* params) override;
-    int32_t LoginByAccount(const char16_t* userName, const char16_t* password, intptr_t reserved1,
-                           intptr_t reserved2, intptr_t reserved3,
-                           DovezIduve3::IEventParamsInfo* params) override;
-    int32_t LoginByCookie(const char16_t* userName, const char16_t* cookie, int32_t accountType,
-                          intptr_t reserved1, intptr_t reserved2,
-                          DovezIduve3::IEventParamsInfo* params) override;
-    int32_t Logout(HWND parent, intptr_t reserved, DovezIduve3::IEventParamsInfo* params) override;
-    int32_t EnrolByManual(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
-                          DovezIduve3::IEventParamsInfo* params) override;
-    int32_t IsEnhSecurity() override;
-    int32_t EncryptString(const char16_t* context, const char16_t* plainText,
-                          BSTR* encrypted) override;
-    int32_t DecryptString(const char16_t* context, const char16_t* encryptedText,
-                          BSTR* plainText) override;
-    int32_t SyncLoginWeb() override;
-    int32_t SyncLogoutWeb() override;
-    int32_t LoadFileSyncInfo(int32_t fileType, DovezIduve3::IFileSyncInfo* info) override;
-    int32_t SaveFileSyncInfo(int32_t fileType, DovezIduve3::IFileSyncInfo* info) override;
-    int32_t ValidFileSyncInfoByLocalMd5(int32_t fileType, const char16_t* filePath) override;
-    int32_t UpdateFileSyncInfoByLocalMd5(int32_t fileType, const char16_t* filePath) override;
-    int32_t AllocLogoutCode() override;
-    int32_t FreeLogoutCode(int32_t code) override;
-    int32_t VerifyPassword() override;
-    int32_t IsLoginedEx() override;
-
-    // Delivers a login event to one listener.
-    int ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) override;
-
-    // The implementations, run on the user-interface thread. Those of the account operations
-    // come with the login state machine; until then they start nothing and answer 0.
-    DovezIduve3::IApplication* GetAppImpl();
-    int32_t GetLoginInfoImpl(DovezIduve3::ILoginInfo* info);
-    // 1 while an account is logged in (cached status 2).
-    int32_t IsLoginedImpl() const;
-    // 1 while an account is logged in or logging out (cached status 2 or 3).
-    int32_t IsLoginedExImpl() const;
+    // The implementations, run on the user-interface thread.
+    DovezIduve3::IApplication* GetAppImpl() override;
+    int32_t GetLoginInfoImpl(DovezIduve3::ILoginInfo* info) override;
+    // 1 while an account is logged in (cached status LoggedIn).
+    int32_t IsLoginedImpl() const override;
+    // 1 while an account is logged in or logging out.
+    int32_t IsLoginedExImpl() const override;
+    // The interface's CancelLogining: answers its own method number and cancels nothing.
+    int32_t CancelLoginingCall() override;
+    // The login window's cancel.
     int32_t CancelLoginingImpl();
     int32_t LoginByAutoImpl(intptr_t reserved1, intptr_t reserved2,
-                            DovezIduve3::IEventParamsInfo* params);
+                            DovezIduve3::IEventParamsInfo* params) override;
     int32_t LoginByManualImpl(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
-                              DovezIduve3::IEventParamsInfo* params);
+                              DovezIduve3::IEventParamsInfo* params) override;
     int32_t LoginByAccountImpl(const char16_t* userName, const char16_t* password,
                                intptr_t reserved1, intptr_t reserved2, intptr_t reserved3,
-                               DovezIduve3::IEventParamsInfo* params);
+                               DovezIduve3::IEventParamsInfo* params) override;
     int32_t LoginByCookieImpl(const char16_t* userName, const char16_t* cookie, int32_t accountType,
                               intptr_t reserved1, intptr_t reserved2,
-                              DovezIduve3::IEventParamsInfo* params);
-    int32_t LogoutImpl(HWND parent, intptr_t reserved, DovezIduve3::IEventParamsInfo* params);
+                              DovezIduve3::IEventParamsInfo* params) override;
+    int32_t LogoutImpl(HWND parent, intptr_t reserved,
+                       DovezIduve3::IEventParamsInfo* params) override;
     static bool AsksToForgetCookies(DovezIduve3::IEventParamsInfo* params);
     int32_t EnrolByManualImpl(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
-                              DovezIduve3::IEventParamsInfo* params);
-    int32_t IsEnhSecurityImpl();
-    int32_t EncryptStringImpl(const char16_t* context, const char16_t* plainText, BSTR* encrypted);
+                              DovezIduve3::IEventParamsInfo* params) override;
+    int32_t IsEnhSecurityImpl() override;
+    int32_t EncryptStringImpl(const char16_t* context, const char16_t* plainText,
+                              BSTR* encrypted) override;
     int32_t DecryptStringImpl(const char16_t* context, const char16_t* encryptedText,
-                              BSTR* plainText);
-    int32_t SyncLoginWebImpl();
-    int32_t SyncLogoutWebImpl();
-    int32_t LoadFileSyncInfoImpl(int32_t fileType, DovezIduve3::IFileSyncInfo* info);
-    int32_t SaveFileSyncInfoImpl(int32_t fileType, DovezIduve3::IFileSyncInfo* info);
-    int32_t ValidFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath);
-    int32_t UpdateFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath);
-    int32_t AllocLogoutCodeImpl();
-    int32_t FreeLogoutCodeImpl(int32_t code);
-    int32_t VerifyPasswordImpl();
-
-    // The interface's CancelLogining: answers its own method number and cancels nothing.
-    int32_t CancelLoginingCall();
+                              BSTR* plainText) override;
+    int32_t SyncLoginWebImpl() override;
+    int32_t SyncLogoutWebImpl() override;
+    int32_t LoadFileSyncInfoImpl(int32_t fileType, DovezIduve3::IFileSyncInfo* info) override;
+    int32_t SaveFileSyncInfoImpl(int32_t fileType, DovezIduve3::IFileSyncInfo* info) override;
+    int32_t ValidFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath) override;
+    int32_t UpdateFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath) override;
+    int32_t AllocLogoutCodeImpl() override;
+    int32_t FreeLogoutCodeImpl(int32_t code) override;
+    int32_t VerifyPasswordImpl() override;
 
     // The internal operations of the login window and the registration page.
     // Logs in with record (a password login, or a cookie login without a password; a partner
@@ -170,10 +127,6 @@ public:
     COrbLoginAdapter& GetAdapter() { return m_adapter; }
     CSyncConfig& GetSyncConfig() { return m_syncConfig; }
 
-    // The further cookie a web sign-in deletes on both sites: the mark the account web site sets
-    // when the user logged out there.
-    static constexpr const char16_t* kWebLogoutCookie = u"orb_logout";
-
 private:
     // A login from the login window that waits for a logout to finish.
     struct PendingLogin {
@@ -187,8 +140,7 @@ private:
         intptr_t requester = 0;
     };
 
-    void DispatchMethod(const PluginCall& call) override;
-    int LoginStatus() const;
+    LoginStatus CurrentStatus() const;
     // The backup bookkeeping of the current account's data folder.
     CFileSyncStore CurrentFileSyncStore() const;
 
@@ -200,8 +152,11 @@ private:
     // COrbLoginAdapter::IListener
     bool TakeCancelledLogin(void* loginTaskRecord) override;
 
+    // CPictureCodeFlow::IOwner
+    int AskPictureCode(intptr_t requester, LoginTaskRecord& record) override;
+    void EndWithoutResend(const LoginTaskRecord& record) override;
+
     void OnAccountKey(intptr_t data);
-    void OnPictureCode(std::unique_ptr<LoginTaskRecord> record);
     void OnCookieCheck(std::unique_ptr<LoginTaskRecord> record);
     void OnEnrolResult(std::unique_ptr<LoginTaskRecord> record);
     void OnLoginResult(std::unique_ptr<LoginTaskRecord> record);
@@ -210,14 +165,8 @@ private:
     int StartCookieLogin(LoginResultInfo record, int loginType);
     void StartEnrol(const std::u16string& email, const std::u16string& password,
                     intptr_t requester);
-    void StartPictureCode(std::unique_ptr<LoginTaskRecord> record);
-    // Sends the record's login or registration again after a picture code was typed.
-    void ResendWithPictureCode(std::unique_ptr<LoginTaskRecord> record);
-    // The end of a picture-code flow that did not send again.
-    void EndWithoutPictureCode(std::unique_ptr<LoginTaskRecord> record);
-    void OpenPartnerSignIn(int accountType);
     // Queues task on the account worker; false (task deleted) when there is none.
-    bool StartTask(std::unique_ptr<CTask> task);
+    bool StartTask(std::unique_ptr<CTask> task) override;
     std::u16string MachineParams() const;
 
     void LoginEnd(LoginResultInfo info);
@@ -228,13 +177,16 @@ private:
 
     void BeginLogoutWait();
     void FinishLogout();
-    void DeleteWebCookie(const std::u16string& name) const;
-    void RequestHeadPictureDownload(const std::u16string& url);
 
     void SetCurrentParams(DovezIduve3::IEventParamsInfo* params);
     // Raises a login event with the current parameters, which take back what listeners wrote.
     int RaiseEvent(int request, int event, intptr_t value);
 
+    CDataCacheInfo& m_cache;
+    CLoginInfoStore& m_store;
+    CWebSignIn m_webSignIn;
+    CHeadPicture m_headPicture;
+    CPictureCodeFlow m_pictureCode;
     COrbLoginAdapter m_adapter;
     CSyncEnvironment m_syncEnvironment;
     CSyncConfig m_syncConfig;

@@ -188,7 +188,7 @@ void CPlugin::PushAccountState(bool withPicture, bool withRefresh) {
         app->PushAccountPicture(account);
     }
     g_hostTables.SetAccountName(account.userName.c_str());
-    g_hostTables.SetAccountState(account.loginStatus == 2 ? 1 : 0,
+    g_hostTables.SetAccountState(account.loginStatus == LoginStatus::LoggedIn ? 1 : 0,
                                  account.isAuto != 0 && !account.qt.empty() ? 1 : 0);
     if (withRefresh) {
         g_hostTables.Refresh();

@@ -3,16 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "HeadPicture.h"
 #include "PluginApplication.h"
 
-namespace {
-
-constexpr UINT kMsgDownloadHeadImage = 1128;
-
-}  // namespace
-
 int CRizarArizuApi::OnMessage(UINT message, WPARAM wParam, LPARAM) {
-    if (message == kMsgDownloadHeadImage) {
+    if (message == CHeadPicture::kMsgDownloadHeadImage) {
         // The sender handed over a heap URL; it is ours to delete whatever happens.
         const std::unique_ptr<std::u16string> url(reinterpret_cast<std::u16string*>(wParam));
         if (url) {

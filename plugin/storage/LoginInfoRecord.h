@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LoginStatus.h"
+
 struct LoginInfoRecord {
     std::u16string userName;
     std::u16string password;  // never written to a file
@@ -22,7 +24,7 @@ struct LoginInfoRecord {
     std::u16string userMd5;
     int32_t isAuto = 1;
     int32_t isSavePass = 0;
-    int32_t loginStatus = 0;  // 0 logged out, 1 logging in, 2 logged in, 3 logging out
+    LoginStatus loginStatus = LoginStatus::LoggedOut;
     int32_t loginType =
         0;  // 1 password, 2 automatic, 3 after registration, 4 by account, 5 cookies
     std::u16string sectionName;  // the section the record was read from

@@ -192,7 +192,7 @@ int CLoginInfoStore::SaveLoginInfo(const LoginInfoRecord& record, bool alsoOwnSe
     ClearReadOnly();
     bool written = WriteSection(
         kNowLogin, record,
-        {{u"IsAuto", Flag(record.isAuto)}, {u"IsLogined", Flag(record.loginStatus == 2)}});
+        {{u"IsAuto", Flag(record.isAuto)}, {u"IsLogined", Flag(record.loginStatus == LoginStatus::LoggedIn)}});
     if (alsoOwnSection) {
         written = WriteSection(record.orbZid, record) && written;
     }

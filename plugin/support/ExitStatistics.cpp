@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kLoggedIn = 2;
 constexpr long long kDay = 86400;
 constexpr long long kWeek = 604800;
 
@@ -30,15 +29,15 @@ int CExitStatistics::DaysSinceLoginItem(bool logined, long long lastLoginTime, l
     return age <= kDay ? 1 : age <= kWeek ? 2 : 3;
 }
 
-int CExitStatistics::AccountKindItem(int cachedLoginStatus, int accountType) {
-    if (cachedLoginStatus != kLoggedIn) {
+int CExitStatistics::AccountKindItem(LoginStatus cachedLoginStatus, int accountType) {
+    if (cachedLoginStatus != LoginStatus::LoggedIn) {
         return 0;
     }
     return accountType == 2 ? 2 : accountType == 5 ? 4 : 1;
 }
 
-int CExitStatistics::AutoLoginItem(int cachedLoginStatus, bool autoLogin) {
-    if (cachedLoginStatus != kLoggedIn) {
+int CExitStatistics::AutoLoginItem(LoginStatus cachedLoginStatus, bool autoLogin) {
+    if (cachedLoginStatus != LoginStatus::LoggedIn) {
         return 0;
     }
     return autoLogin ? 1 : 2;

@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "storage/LoginStatus.h"
+
 class CStatStore;
 
 class CExitStatistics {
 public:
     // What the application knows of the account at exit.
     struct Account {
-        bool logined = false;       // the login manager's IsLogined
-        int cachedLoginStatus = 0;  // the login data cache's login status (2: logged in)
+        bool logined = false;                                    // the login manager's IsLogined
+        LoginStatus cachedLoginStatus = LoginStatus::LoggedOut;  // the login data cache's
         int accountType = 0;
         bool autoLogin = false;
     };
@@ -21,9 +23,9 @@ public:
     // when the stored time is not a time before now.
     static int DaysSinceLoginItem(bool logined, long long lastLoginTime, long long now);
     // 0 without a cached logged-in account; else 2 for account type 2, 4 for 5, 1 for others.
-    static int AccountKindItem(int cachedLoginStatus, int accountType);
+    static int AccountKindItem(LoginStatus cachedLoginStatus, int accountType);
     // 0 without a cached logged-in account; else 1 with automatic login, 2 without.
-    static int AutoLoginItem(int cachedLoginStatus, bool autoLogin);
+    static int AutoLoginItem(LoginStatus cachedLoginStatus, bool autoLogin);
 
     // Writes the four items to store, reading [General] LastLoginTime2 of loginIni and [FAV]
     // SyncLoginWeb of settingsIni.

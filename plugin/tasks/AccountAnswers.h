@@ -16,11 +16,15 @@
 enum AccountError : int32_t {
     kAccountOk = 0,
     kAccountNoErrno = -1,
+    kAccountWrongPassword = 1,
+    kAccountPasswordChanged = 4,
     kAccountCaptchaNeeded = 5010,
     kAccountCaptchaWrong = 5011,
     kAccountForeignAnswer = 9995,
     kAccountNoUsableAnswer = 9997,
+    kAccountNotStarted = 9998,  // no worker took the task
     kAccountExchangeFailed = 9999,
+    kAccountCaptchaClosed = 10000,  // the user closed the picture-code window
 };
 
 // Between the request and the answer in the diagnostic text of a refused answer.

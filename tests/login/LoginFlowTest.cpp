@@ -81,12 +81,12 @@ TEST_F(LoginFlowTest, AWrongPasswordEndsLoggedOutWithTheServersError) {
     Watchdog watchdog(std::chrono::seconds(60), "wrong password");
     StartApp();
     ASSERT_EQ(Manager().LoginByAccountImpl(kEmail16, u"wrong", 0, 0, 0, nullptr), 1);
-    EXPECT_EQ(Cache().GetLoginStatus(), 1);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggingIn);
     ASSERT_TRUE(PumpUntil([this] { return Heard(kLoginEnd); }));
     EXPECT_EQ(Events(), std::vector<int32_t>{kLoginEnd});
     EXPECT_EQ(LastValue(kLoginEnd), 0);
     EXPECT_EQ(Cache().GetLastErrorCode(), 5009);
-    EXPECT_EQ(Cache().GetLoginStatus(), 0);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedOut);
 }
 
 TEST_F(LoginFlowTest, TheAutomaticLoginReportsTheSavedAccountAtOnceThenChecksItsCookies) {
@@ -101,7 +101,7 @@ TEST_F(LoginFlowTest, TheAutomaticLoginReportsTheSavedAccountAtOnceThenChecksIts
     EXPECT_EQ(Manager().LoginByAutoImpl(0, 0, nullptr), 0) << "a second one does nothing";
     ASSERT_TRUE(PumpUntil([this] { return Heard(kLoginEnd); }));
     EXPECT_EQ(LastValue(kLoginEnd), 1);
-    EXPECT_EQ(Cache().GetLoginStatus(), 2);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedIn);
 }
 
 // The saved cookies are made worthless before the next start.
@@ -151,7 +151,7 @@ TEST_F(LoginFlowTest, AnAutomaticLoginThatFailsStaysLoggedInOnlyWhenTheServerWas
         StartApp();
         ASSERT_TRUE(PumpUntil([this] { return Heard(kLoginEnd); }));
         EXPECT_EQ(LastValue(kLoginEnd), c.loginEnd);
-        EXPECT_EQ(Cache().GetLoginStatus(), c.status);
+        EXPECT_EQ(static_cast<int>(Cache().GetLoginStatus()), c.status);
         EXPECT_EQ(m_dialogs.verified, c.passwordAsked);
         EXPECT_FALSE(NowLoginValue(u"QT").empty()) << "the saved cookies stay";
         StopApp();
@@ -188,7 +188,7 @@ TEST_F(LoginFlowTest, ARefusedPasswordAsksTheUserAndForgetsTheSavedCookies) {
         Pump(std::chrono::milliseconds(100));
         EXPECT_EQ(m_dialogs.verified, std::vector<int>{1});
         EXPECT_EQ(Heard(kLoginEnd), c.loginEndHeard);
-        EXPECT_EQ(Cache().GetLoginStatus(), c.status);
+        EXPECT_EQ(static_cast<int>(Cache().GetLoginStatus()), c.status);
         EXPECT_EQ(NowLoginValue(u"QT").empty(), c.cookiesForgotten);
         EXPECT_EQ(NowLoginValue(u"IsSavePass"), c.cookiesForgotten ? "0" : "1");
         StopApp();
@@ -210,7 +210,7 @@ TEST_F(LoginFlowTest, ALoginFromTheWindowWhileLoggedInLogsOutFirst) {
               (std::vector<int32_t>{kLogoutBegin, kLogoutEnd, kLoginEnd}));
     EXPECT_EQ(LastValue(kLogoutEnd), 1);
     EXPECT_EQ(LastValue(kLoginEnd), 1);
-    EXPECT_EQ(Cache().GetLoginStatus(), 2);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedIn);
 }
 
 TEST_F(LoginFlowTest, ARegistrationEndsThenLogsTheNewAccountIn) {
@@ -224,7 +224,7 @@ TEST_F(LoginFlowTest, ARegistrationEndsThenLogsTheNewAccountIn) {
     const LoginResultInfo account = Cache().GetLoginInfo();
     EXPECT_EQ(account.userName, u"newcomer@example.test");
     EXPECT_EQ(account.loginType, 3);
-    EXPECT_EQ(account.loginStatus, 2);
+    EXPECT_EQ(account.loginStatus, LoginStatus::LoggedIn);
 }
 
 TEST_F(LoginFlowTest, APictureCodeDemandedAndTheWindowClosedEndsWithError10000) {
@@ -249,7 +249,7 @@ TEST_F(LoginFlowTest, APictureCodeDemandedAndTheWindowClosedEndsWithError10000) 
     EXPECT_EQ(Events(), std::vector<int32_t>{kLoginEnd});
     EXPECT_EQ(LastValue(kLoginEnd), 0);
     EXPECT_EQ(Cache().GetLastErrorCode(), 10000);
-    EXPECT_EQ(Cache().GetLoginStatus(), 0);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedOut);
 }
 
 // The login module's notice of a cancelled login: the account is saved as logged out, quietly.
@@ -259,7 +259,7 @@ TEST_F(LoginFlowTest, ACancelledLoginOfTheLoginModuleSavesTheAccountLoggedOut) {
     LogIn();
     ClearJournal();
     Manager().StoreCachedAsLoggedOut();
-    EXPECT_EQ(Cache().GetLoginStatus(), 0);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedOut);
     EXPECT_EQ(NowLoginValue(u"IsLogined"), "0");
     EXPECT_FALSE(NowLoginValue(u"QT").empty()) << "the saved cookies stay";
     Pump(std::chrono::milliseconds(100));

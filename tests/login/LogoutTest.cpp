@@ -24,7 +24,7 @@ TEST_F(LogoutTest, ALogoutCodeHoldsTheLogoutUntilFreedOrTheLimitHasPassed) {
         const int32_t code = Manager().AllocLogoutCodeImpl();
         ClearJournal();
         ASSERT_EQ(Manager().LogoutImpl(nullptr, 0, nullptr), 1);
-        EXPECT_EQ(Cache().GetLoginStatus(), 3);
+        EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggingOut);
         Pump(std::chrono::milliseconds(700));
         EXPECT_EQ(Events(), std::vector<int32_t>{kLogoutBegin}) << "held back by the code";
         if (freed) {
@@ -32,7 +32,7 @@ TEST_F(LogoutTest, ALogoutCodeHoldsTheLogoutUntilFreedOrTheLimitHasPassed) {
         }
         ASSERT_TRUE(PumpUntil([this] { return Heard(kLogoutEnd); }));
         EXPECT_EQ(LastValue(kLogoutEnd), 1);
-        EXPECT_EQ(Cache().GetLoginStatus(), 0);
+        EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedOut);
         EXPECT_FALSE(Manager().GetLogoutCodes().HasOutstanding());
         EXPECT_EQ(NowLoginValue(u"IsAuto"), "0");
         EXPECT_FALSE(NowLoginValue(u"QT").empty()) << "an internal logout keeps the cookies";
@@ -49,7 +49,7 @@ TEST_F(LogoutTest, AListenerAnsweringTheBeginEventLetsTheLogoutGoOnAtOnce) {
     m_listener.beginAnswer = 1;
     ASSERT_EQ(Manager().LogoutImpl(nullptr, 0, nullptr), 1);
     EXPECT_EQ(Events(), (std::vector<int32_t>{kLogoutBegin, kLogoutEnd}));
-    EXPECT_EQ(Cache().GetLoginStatus(), 0);
+    EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedOut);
 }
 
 TEST_F(LogoutTest, TheConfirmationDecidesWhetherAndHowTheAccountLogsOut) {
@@ -75,8 +75,8 @@ TEST_F(LogoutTest, TheConfirmationDecidesWhetherAndHowTheAccountLogsOut) {
         m_dialogs.logoutAnswer = c.answer;
         m_dialogs.forgetOnLogout = c.forget;
         EXPECT_EQ(Manager().LogoutImpl(reinterpret_cast<HWND>(1), 0, nullptr), c.answer);
-        PumpUntil([this] { return Cache().GetLoginStatus() != 3; });
-        EXPECT_EQ(Cache().GetLoginStatus(), c.status);
+        PumpUntil([this] { return Cache().GetLoginStatus() != LoginStatus::LoggingOut; });
+        EXPECT_EQ(static_cast<int>(Cache().GetLoginStatus()), c.status);
         EXPECT_EQ(!NowLoginValue(u"QT").empty(), c.cookiesKept);
         StopApp();
     }

@@ -79,7 +79,7 @@ TEST_F(ServerCookiesTest, ALoginOfAnAccountThatSignsInOnTheWebSetsTheSiteCookies
     LogIn();
     const std::u16string nimboIni = Cache().GetAppUserDataPath() + u"nimbo.ini";
     ASSERT_EQ(Manager().LogoutImpl(nullptr, 0, nullptr), 1);
-    ASSERT_TRUE(PumpUntil([this] { return Cache().GetLoginStatus() == 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return Cache().GetLoginStatus() == LoginStatus::LoggedOut; }));
     EXPECT_EQ(SiteCookie(u"T"), "");
     WritePrivateProfileStringW(u"FAV", u"SyncLoginWeb", u"1", nimboIni.c_str());
 

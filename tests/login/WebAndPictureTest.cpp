@@ -26,7 +26,7 @@ protected:
         account.t = t;
         account.qt = u"Q=" + q + u"\r\nT=" + t;
         account.appUserDataPath = Utf8ToWide(folder.string() + "/");
-        account.loginStatus = 2;
+        account.loginStatus = LoginStatus::LoggedIn;
         Cache().SetLoginInfo(account);
         WritePrivateProfileStringW(u"FAV", u"SyncLoginWeb",
                                    Utf8ToWide(std::to_string(syncLoginWeb)).c_str(),

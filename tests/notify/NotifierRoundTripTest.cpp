@@ -112,7 +112,7 @@ TEST_F(NotifierRoundTripTest, AnAccountsProgramIsFoundOnlyWhileThatAccountIsLogg
     EXPECT_FALSE(m_notify->IsNotifierRunning());
     LoginResultInfo account;
     account.orbZid = u"z77";
-    account.loginStatus = 2;
+    account.loginStatus = LoginStatus::LoggedIn;
     m_app->GetDataCache().SetLoginInfo(account);
     EXPECT_TRUE(m_notify->IsNotifierRunning());
 }

@@ -30,7 +30,7 @@ protected:
     void LogIn(const std::u16string& zid) {
         LoginResultInfo account;
         account.orbZid = zid;
-        account.loginStatus = 2;
+        account.loginStatus = LoginStatus::LoggedIn;
         m_app->GetDataCache().SetLoginInfo(account);
     }
 };

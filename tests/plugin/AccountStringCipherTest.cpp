@@ -65,7 +65,7 @@ TEST_F(AccountStringCipherTest, RoundTripUnderTheSameAccountKeyAndContextOnly) {
 
     m_cache.SetAccountKey("another account key");
     EXPECT_NE(Decrypt(u"密码", *tagged).second, std::optional(std::u16string(u"secret 密码")));
-    m_cache.SetLoginStatus(0);
+    m_cache.SetLoginStatus(LoginStatus::LoggedOut);
     EXPECT_EQ(Decrypt(u"密码", *tagged), std::make_pair(0, std::optional(std::u16string())));
 }
 

@@ -31,7 +31,7 @@ using CrossThreadCallTest = AppFixture;
 
 void SetLoginStatus(CPluginApplication& app, int status) {
     CDataCacheInfo::AccountState state = app.GetDataCache().GetAccountState();
-    state.loginStatus = status;
+    state.loginStatus = static_cast<LoginStatus>(status);
     app.GetDataCache().SetAccountState(state);
 }
 

@@ -31,7 +31,7 @@ LoginResultInfo LoggedInAccount() {
     info.userMd5 = u"0123456789abcdef0123456789abcdef";
     info.isAuto = 1;
     info.isSavePass = 1;
-    info.loginStatus = 2;
+    info.loginStatus = LoginStatus::LoggedIn;
     info.loginType = 1;
     info.errorCode = 0;
     return info;
@@ -66,10 +66,10 @@ TEST_F(DataCacheInfoTest, LoggingOutForgetsSecretsButKeepsTheAccount) {
     m_cache.SetAccountKey("master key");
     m_cache.SetServerState(SomeServerState());
 
-    m_cache.SetLoginStatus(0);
+    m_cache.SetLoginStatus(LoginStatus::LoggedOut);
 
     LoginResultInfo expected = LoggedInAccount();
-    expected.loginStatus = 0;
+    expected.loginStatus = LoginStatus::LoggedOut;
     expected.qt.clear();
     expected.q.clear();
     expected.t.clear();
@@ -85,16 +85,18 @@ TEST_F(DataCacheInfoTest, LoggingOutForgetsSecretsButKeepsTheAccount) {
 }
 
 TEST_F(DataCacheInfoTest, OtherStatusesChangeOnlyTheStatus) {
-    for (const int status : {1, 2, 3}) {
+    for (const LoginStatus status :
+         {LoginStatus::LoggingIn, LoginStatus::LoggedIn, LoginStatus::LoggingOut}) {
         m_cache.SetLoginInfo(LoggedInAccount());
         m_cache.SetAccountKey("master key");
         m_cache.SetServerState(SomeServerState());
         m_cache.SetLoginStatus(status);
         LoginResultInfo expected = LoggedInAccount();
         expected.loginStatus = status;
-        EXPECT_EQ(m_cache.GetLoginInfo(), expected) << status;
-        EXPECT_EQ(m_cache.GetAccountKey(), "master key") << status;
-        EXPECT_EQ(m_cache.GetServerState(), SomeServerState()) << status;
+        const int number = static_cast<int>(status);
+        EXPECT_EQ(m_cache.GetLoginInfo(), expected) << number;
+        EXPECT_EQ(m_cache.GetAccountKey(), "master key") << number;
+        EXPECT_EQ(m_cache.GetServerState(), SomeServerState()) << number;
     }
 }
 
@@ -107,7 +109,7 @@ TEST_F(DataCacheInfoTest, StatusQuestions) {
     };
     for (const Row& row : {Row{0, false, true, false}, Row{1, false, false, false},
                            Row{2, true, false, true}, Row{3, false, false, true}}) {
-        m_cache.SetLoginStatus(row.status);
+        m_cache.SetLoginStatus(static_cast<LoginStatus>(row.status));
         EXPECT_EQ(m_cache.IsLogined(), row.logined) << row.status;
         EXPECT_EQ(m_cache.IsLoggedOut(), row.loggedOut) << row.status;
         EXPECT_EQ(m_cache.IsLoginedEx(), row.loginedEx) << row.status;
@@ -141,15 +143,15 @@ TEST_F(DataCacheInfoTest, AccountStateIsAViewOfTheLoginInformation) {
     EXPECT_EQ(state.headImagePath, LoggedInAccount().userHeadPath);
     EXPECT_EQ(state.appUserDataPath, LoggedInAccount().appUserDataPath);
     EXPECT_EQ(state.accountType, 2);
-    EXPECT_EQ(state.loginStatus, 2);
+    EXPECT_EQ(state.loginStatus, LoginStatus::LoggedIn);
     EXPECT_EQ(state.isAuto, 1);
 
     state.userName = u"other";
-    state.loginStatus = 3;
+    state.loginStatus = LoginStatus::LoggingOut;
     m_cache.SetAccountState(state);
     LoginResultInfo expected = LoggedInAccount();
     expected.userName = u"other";
-    expected.loginStatus = 3;
+    expected.loginStatus = LoginStatus::LoggingOut;
     EXPECT_EQ(m_cache.GetLoginInfo(), expected);
 }
 

@@ -50,9 +50,10 @@ TEST(ExitStatisticsTest, AccountKindAndAutomaticLogin) {
         {2, 2, false, 2, 2}, {2, 3, true, 1, 1}, {2, 5, false, 4, 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CExitStatistics::AccountKindItem(c.loginStatus, c.accountType), c.kind)
+        const auto status = static_cast<LoginStatus>(c.loginStatus);
+        EXPECT_EQ(CExitStatistics::AccountKindItem(status, c.accountType), c.kind)
             << c.loginStatus << "/" << c.accountType;
-        EXPECT_EQ(CExitStatistics::AutoLoginItem(c.loginStatus, c.autoLogin), c.automatic)
+        EXPECT_EQ(CExitStatistics::AutoLoginItem(status, c.autoLogin), c.automatic)
             << c.loginStatus << "/" << c.autoLogin;
     }
 }
@@ -69,8 +70,9 @@ TEST(ExitStatisticsTest, RecordWritesTheFourItemsFromTheAccountAndTheFiles) {
     CStatStore stats;
     stats.SetFile(store);
 
-    CExitStatistics::Record(stats, CExitStatistics::Account{false, 0, 0, false}, loginIni,
-                            settingsIni, 1700000000);
+    CExitStatistics::Record(stats,
+                            CExitStatistics::Account{false, LoginStatus::LoggedOut, 0, false},
+                            loginIni, settingsIni, 1700000000);
 
     const std::u16string text = stats.CountersText();
     EXPECT_TRUE(text.starts_with(u"c=3_0_0_1_9_0")) << nimbo::WideToUtf8(text);

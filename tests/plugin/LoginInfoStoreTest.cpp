@@ -50,14 +50,14 @@ LoginInfoRecord SavedAccount() {
     record.userMd5 = u"0123456789abcdef0123456789abcdef";
     record.isAuto = 0;
     record.isSavePass = 1;
-    record.loginStatus = 2;
+    record.loginStatus = LoginStatus::LoggedIn;
     return record;
 }
 
 // What a record read back from `section` holds of a saved record.
 LoginInfoRecord AsReadBack(LoginInfoRecord record, const std::u16string& section) {
     record.password.clear();
-    record.loginStatus = 0;
+    record.loginStatus = LoginStatus::LoggedOut;
     record.loginType = 0;
     record.isAuto = 1;
     record.sectionName = section;

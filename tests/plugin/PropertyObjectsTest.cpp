@@ -53,7 +53,7 @@ LoginInfoRecord DistinctRecord() {
     record.userMd5 = u"0123456789abcdef0123456789abcdef";
     record.isAuto = 0;
     record.isSavePass = 1;
-    record.loginStatus = 2;
+    record.loginStatus = LoginStatus::LoggedIn;
     record.loginType = 5;
     record.sectionName = u"123456";
     return record;
