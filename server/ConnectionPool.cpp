@@ -4,16 +4,23 @@
 
 namespace orb {
 
-ConnectionPool::ConnectionPool(size_t mostThreads) : m_mostThreads(mostThreads) {}
+ConnectionPool::ConnectionPool(size_t mostThreads, RequestDeadlines& deadlines, int localPort)
+    : m_mostThreads(mostThreads), m_deadlines(deadlines), m_localPort(localPort) {}
 
 ConnectionPool::~ConnectionPool() {
     shutdown();
 }
 
+// The library queues each connection right after accepting it.
 void ConnectionPool::enqueue(std::function<void()> work) {
+    const int key = m_deadlines.Add(m_localPort);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_work.push_back(std::move(work));
+        m_work.push_back([this, key, work = std::move(work)] {
+            m_deadlines.Attach(key);
+            work();
+            m_deadlines.Close();
+        });
         if (m_idle < m_work.size() && m_threads.size() < m_mostThreads)
             m_threads.emplace_back([this] { Serve(); });
     }

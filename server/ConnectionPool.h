@@ -3,7 +3,8 @@
 // or slow clients starve the rest. This pool starts a thread whenever a connection arrives and no
 // thread is free, up to a ceiling sized for the machine; past the ceiling connections wait their
 // turn. Threads stay for later connections until Shutdown. Any thread may enqueue; Shutdown runs
-// the queued work, then joins every thread.
+// the queued work, then joins every thread. Each connection is watched by the request deadlines
+// from the moment it is queued until its work ends.
 #pragma once
 
 #include <httplib.h>
@@ -16,11 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "RequestDeadlines.h"
+
 namespace orb {
 
 class ConnectionPool : public httplib::TaskQueue {
 public:
-    explicit ConnectionPool(size_t mostThreads);
+    // localPort: the port of the listener whose connections the pool serves.
+    ConnectionPool(size_t mostThreads, RequestDeadlines& deadlines, int localPort);
     ~ConnectionPool() override;
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -32,6 +36,8 @@ private:
     void Serve();
 
     const size_t m_mostThreads;
+    RequestDeadlines& m_deadlines;
+    const int m_localPort;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work;

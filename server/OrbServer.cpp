@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 #include "ConnectionPool.h"
@@ -76,6 +77,13 @@ void SendTruncated(const Answer& answer, httplib::Response& response) {
                                   });
 }
 
+uint64_t ContentLengthOf(const httplib::Request& request) {
+    const std::string text = request.get_header_value("Content-Length");
+    uint64_t length = 0;
+    std::from_chars(text.data(), text.data() + text.size(), length);
+    return length;
+}
+
 }  // namespace
 
 OrbServer::OrbServer() = default;
@@ -94,12 +102,18 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
         m_listeners[secure ? 1 : 0] = sock;
     });
     server.set_tcp_nodelay(true);
-    server.new_task_queue = [] { return new ConnectionPool(MostThreads()); };
+    server.new_task_queue = [this, secure] {
+        return new ConnectionPool(MostThreads(), *m_deadlines, secure ? m_httpsPort : m_httpPort);
+    };
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_read_timeout(kSocketWaitSeconds);
     server.set_write_timeout(kSocketWaitSeconds);
     server.set_payload_max_length(kMaxBodyBytes);
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        m_deadlines->HeadRead(ContentLengthOf(request));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // The network test and the proxy probe only need a plain 200 from this server.
     for (const char* path : {"/nettest.txt", "/proxyerr.php"})
         server.Get(path, [](const httplib::Request&, httplib::Response& response) {
@@ -138,7 +152,8 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
                 });
     server.Post("/intf.php", intf);
     ConfigureSync(server);
-    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        m_deadlines->Answered();
         LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +
                 " from " + request.remote_addr);
     });
@@ -188,6 +203,8 @@ bool OrbServer::Bind(const ServerOptions& options) {
     } else if (!Certificates::Ensure(options.dataFolder, m_files, m_error)) {
         return false;
     }
+    m_deadlines = std::make_unique<RequestDeadlines>(options.settings.requestHeadSeconds,
+                                                     options.settings.requestBodyBytesPerSecond);
     m_http = std::make_unique<httplib::Server>();
     m_https =
         std::make_unique<httplib::SSLServer>(m_files.certFile.c_str(), m_files.keyFile.c_str());
@@ -217,6 +234,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
 }
 
 void OrbServer::Start() {
+    m_deadlines->Start();
     m_httpThread = std::thread([this] {
         m_http->listen_after_bind();
         m_httpEnded = true;
@@ -240,6 +258,8 @@ void OrbServer::Stop() {
         m_httpThread.join();
     if (m_httpsThread.joinable())
         m_httpsThread.join();
+    if (m_deadlines)
+        m_deadlines->Stop();
 }
 
 }  // namespace orb

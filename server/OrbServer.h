@@ -4,8 +4,8 @@
 // called Start); the destructor stops and joins. Sockets run with TCP_NODELAY, and a kept-alive
 // connection serves many requests. Each listener serves a connection on a thread of its own,
 // started when no thread is free, up to a ceiling sized for the machine; a connection that stays
-// idle or silent gives its thread back within a few seconds. So idle or slow clients cannot starve
-// others.
+// idle or silent gives its thread back within a few seconds, and one that sends its request too
+// slowly is cut (RequestDeadlines). So idle or slow clients cannot starve others.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "DataService.h"
 #include "Database.h"
 #include "ReportService.h"
+#include "RequestDeadlines.h"
 #include "ServerSettings.h"
 #include "SyncService.h"
 
@@ -86,6 +87,8 @@ private:
     void Configure(httplib::Server& server, bool secure);
     void ConfigureSync(httplib::Server& server);
 
+    // Made before the listeners and dropped after them: their connections use it to the end.
+    std::unique_ptr<RequestDeadlines> m_deadlines;
     std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<httplib::SSLServer> m_https;
     std::thread m_httpThread;

@@ -73,6 +73,9 @@ const NumberKey kNumberKeys[] = {
     {kLimits, "RegistrationsPerHour", &ServerSettings::registrationsPerHour, 0, 1000000},
     {kLimits, "ReportsPerMinute", &ServerSettings::reportsPerMinute, 0, 1000000},
     {kLimits, "ReportMaxBytes", &ServerSettings::reportMaxBytes, 16, 16 * 1024 * 1024},
+    {kNetwork, "RequestHeadSeconds", &ServerSettings::requestHeadSeconds, 1, 3600},
+    {kNetwork, "RequestBodyBytesPerSecond", &ServerSettings::requestBodyBytesPerSecond, 1,
+     1024 * 1024 * 1024},
 };
 
 constexpr const char* kAllowSecretsOverHttp = "AllowSecretsOverHttp";
@@ -207,7 +210,6 @@ std::string ServerSettings::Text() const {
         }
         text += std::string(number.name) + "=" + std::to_string(this->*number.member) + "\n";
     }
-    text += std::string("[") + kNetwork + "]\n";
     text += std::string(kAllowSecretsOverHttp) + "=" + (allowSecretsOverHttp ? "1" : "0") + "\n";
     return text;
 }

@@ -9,8 +9,11 @@
 //   [Sessions]  LifetimeSeconds (1 to 315360000; 2592000, thirty days)
 //   [Limits]    per client address, 0 for no limit: LoginsPerMinute (30), RegistrationsPerHour
 //               (20), ReportsPerMinute (20); ReportMaxBytes (262144), the largest report body
-//   [Network]   AllowSecretsOverHttp (0 or 1; 0): whether logins, registrations, cookie checks,
-//               logouts and account keys are served over plain HTTP
+//   [Network]   RequestHeadSeconds (1 to 3600; 20): the time a client has to send a request's
+//               head (after the wait between kept-alive requests, or the TLS handshake);
+//               RequestBodyBytesPerSecond (1 to 1073741824; 16384): the slowest a body may come,
+//               on top of RequestHeadSeconds; AllowSecretsOverHttp (0 or 1; 0): whether logins,
+//               registrations, cookie checks, logouts and account keys are served over plain HTTP
 //
 // Section and key names compare without case; a value may stand in double quotes (which keep
 // blanks at its ends); lines starting with ";" or "#" are comments.
@@ -36,6 +39,8 @@ struct ServerSettings {
     int64_t registrationsPerHour = 20;
     int64_t reportsPerMinute = 20;
     int64_t reportMaxBytes = 256 * 1024;
+    int64_t requestHeadSeconds = 20;
+    int64_t requestBodyBytesPerSecond = 16 * 1024;
     bool allowSecretsOverHttp = false;
 
     // Reads folder/orb-server.ini, first writing it with the defaults when it is missing. A key

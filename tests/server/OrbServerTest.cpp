@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConfigFileManager.h"
@@ -284,6 +286,19 @@ public:
         return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(bytes.size());
     }
+    // Whether the server has closed the connection (whatever it sent before is read and dropped).
+    bool ClosedByServer() {
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got == 0) {
+                return true;
+            }
+            if (got < 0) {
+                return errno != EAGAIN && errno != EWOULDBLOCK;
+            }
+        }
+    }
 
 private:
     int m_fd;
@@ -321,6 +336,43 @@ TEST_F(ServingTest, IdleAndSlowConnectionsDoNotHoldUpAnotherClient) {
             EXPECT_EQ(fetched.status, 200) << c.what << " " << url;
         }
     }
+}
+
+// Each byte comes well within the socket's wait, so only the request's deadline can end these.
+TEST(OrbServerDeadlines, ARequestTrickledAByteAtATimeIsCutAtItsDeadline) {
+    nimbo::test::Watchdog watchdog(std::chrono::seconds(90), "trickled requests");
+    nimbo::test::TempDir dir;
+    const std::filesystem::path data = dir.Path() / "data";
+    std::filesystem::create_directories(data);
+    nimbo::test::WriteFileBytes(
+        data / orb::ServerSettings::kFileName,
+        "[Network]\nRequestHeadSeconds=2\nRequestBodyBytesPerSecond=1000\n");
+    ServerProcess server(data.string());
+    ASSERT_TRUE(server.Running());
+    struct Case {
+        const char* what;
+        bool secure;
+        std::string firstBytes;
+    };
+    const Case cases[] = {
+        {"head", false, "POST /hc.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "},
+        {"body", false, "POST /hc.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n"},
+        // A TLS record header announcing a 512-byte handshake record.
+        {"handshake", true, std::string("\x16\x03\x01\x02\x00", 5)},
+    };
+    for (const Case& c : cases) {
+        RawConnection connection(c.secure ? server.HttpsPort() : server.HttpPort());
+        ASSERT_TRUE(connection.Connected()) << c.what;
+        ASSERT_TRUE(connection.Send(c.firstBytes)) << c.what;
+        const auto start = std::chrono::steady_clock::now();
+        bool cut = false;
+        while (!cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cut = connection.ClosedByServer() || !connection.Send("a");
+        }
+        EXPECT_TRUE(cut) << c.what << ": still open after 12 s of a byte every 0.3 s";
+    }
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(OrbServerIdentity, KeepsItsCertificateAcrossStarts) {

@@ -1,0 +1,78 @@
+// Bounds the time a client may take to send a request. A connection's head (the request line and
+// the headers, after the TLS handshake or the wait between kept-alive requests) must arrive within
+// headSeconds; its body within headSeconds more plus one second per bytesPerSecond of its
+// announced length. A watcher thread shuts down the socket of a connection past its deadline, so a
+// client that trickles its request a byte at a time (each byte within the socket's wait) cannot
+// hold a thread for long.
+//
+// The HTTP library hands out neither its accepted sockets nor a hook on them, so a listener's
+// task queue finds each new connection itself when it is queued (Add, on the listener's thread:
+// the one connected socket of that port it does not know yet); the connection's thread then takes
+// it (Attach), moves its deadline (HeadRead, Answered) and ends it (Close). The watcher runs from
+// Start to Stop; every other method may be called from any thread.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace orb {
+
+class RequestDeadlines {
+public:
+    RequestDeadlines(int64_t headSeconds, int64_t bytesPerSecond);
+    ~RequestDeadlines();
+    RequestDeadlines(const RequestDeadlines&) = delete;
+    RequestDeadlines& operator=(const RequestDeadlines&) = delete;
+
+    void Start();
+    void Stop();
+
+    // Starts watching the connection just accepted on localPort; its key for Attach, or -1 when
+    // none was found (the connection then runs unwatched).
+    int Add(int localPort);
+    // On the connection's thread: the connection of key is this thread's until Close.
+    void Attach(int key);
+    // On the connection's thread: the head has come; the body gets its time.
+    void HeadRead(uint64_t contentLength);
+    // On the connection's thread: the answer went out; the next request's time starts.
+    void Answered();
+    // On the connection's thread: stops watching its connection.
+    void Close();
+
+    // How many connections the watcher has cut so far.
+    uint64_t Cut() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Connection {
+        int socket = -1;  // the library's number of the socket
+        sockaddr_storage peer{};
+        Clock::time_point deadline;
+    };
+
+    // The connected socket on localPort that no watched connection has; -1 when there is none.
+    int FindNewSocket(int localPort, sockaddr_storage& peer) const;
+    bool IsWatched(int socket, const sockaddr_storage& peer) const;
+    void SetDeadline(Clock::time_point deadline);
+    void Watch();
+
+    const std::chrono::seconds m_head;
+    const int64_t m_bytesPerSecond;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // By key: a duplicate of the connection's socket, ours to close, whose number no other
+    // connection can take while we hold it.
+    std::map<int, Connection> m_connections;
+    std::map<std::thread::id, int> m_keys;
+    std::thread m_watcher;
+    bool m_stopping = false;
+    uint64_t m_cut = 0;
+};
+
+}  // namespace orb
