@@ -12,6 +12,7 @@
 
 #include "EventsContainer.h"
 #include "MsgWnd.h"
+#include "Task.h"
 #include "WorkerThread.h"
 
 class CPluginApplication;
@@ -19,20 +20,9 @@ class CPluginApplication;
 class CBackgroundManager : public CEventsContainer<DovezIduve3::IEventsContainer>,
                            private CMsgWnd::IHandler {
 public:
-    // The worker notifications (WM_TASK_NOTIFY) by type.
-    enum NotifyType : int {
-        kNotifyAccountKey = 500,
-        kNotifyServerState = 501,
-        kNotifyFileSyncInfo = 502,
-        kNotifyCaptcha = 503,
-        kNotifyCookieCheck = 504,
-        kNotifyEnrol = 505,
-        kNotifyHeadImage = 506,
-        kNotifyLoginInvalid = 507,
-        kNotifyHeadPictureUrl = 508,
-        kNotifyLoginResult = 509,
-        kNotifySyncRefresh = 510,
-    };
+    // The worker notifications, also by the manager's name.
+    using NotifyType = TaskNotifyType;
+    using enum TaskNotifyType;
 
     // The receivers of the notifications that belong to the login side: the login manager's
     // handlers, the login data cache and the sync configuration. Each call owns the data it is

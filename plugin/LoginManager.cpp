@@ -47,6 +47,10 @@ CLoginManager::CLoginManager(CPluginApplication* app)
     : CLoginManagerStub(app),
       m_cache(app->GetDataCache()),
       m_store(app->GetLoginInfoStore()),
+      m_background(app->GetBackgroundManager()),
+      m_mainWnd(app->GetMainWndManager()),
+      m_notifier(app->GetOrbNotifyEvent()),
+      m_recorder(m_cache, m_store),
       m_webSignIn(m_store, m_cache),
       m_headPicture(m_cache, app->GetMsgWnd()),
       m_pictureCode(*this, m_cache),
@@ -55,11 +59,11 @@ CLoginManager::CLoginManager(CPluginApplication* app)
       m_syncConfig(m_syncEnvironment, app->GetDataCache()) {}
 
 int CLoginManager::Init() {
-    App()->GetBackgroundManager().SetNotificationReceiver(this);
+    m_background.SetNotificationReceiver(this);
     m_logoutCodes.SetWaitLimit(std::chrono::milliseconds(
         ConfigFileManager::Instance().TimeoutMs(ConfigFileManager::Timeout::LogoutWait)));
     m_adapter.Init();
-    App()->GetMainWndManager().SetCommandExecutor(&m_syncConfig);
+    m_mainWnd.SetCommandExecutor(&m_syncConfig);
     LoginByAutoImpl(0, 0, nullptr);
     return 1;
 }
@@ -76,7 +80,7 @@ void CLoginManager::Exit() {
     }
     m_logoutCodes.Clear();
     m_adapter.Exit();
-    App()->GetMainWndManager().SetCommandExecutor(nullptr);
+    m_mainWnd.SetCommandExecutor(nullptr);
 }
 
 void CLoginManager::CheckPendingLogout() {
@@ -132,7 +136,7 @@ int32_t CLoginManager::LoginByAutoImpl(intptr_t, intptr_t, IEventParamsInfo* par
         StoreAsLoggedOut(saved, false, false);
         return 1;
     }
-    StoreAsLoggedIn(saved);
+    m_recorder.StoreAsLoggedIn(saved);
     SetCurrentParams(params);
     return StartCookieLogin(m_cache.GetLoginInfo(), kTypeAuto);
 }
@@ -380,7 +384,7 @@ void CLoginManager::StartEnrol(const std::u16string& email, const std::u16string
 }
 
 bool CLoginManager::StartTask(std::unique_ptr<CTask> task) {
-    CWorkerThread* worker = App()->GetBackgroundManager().GetAccountWorker();
+    CWorkerThread* worker = m_background.GetAccountWorker();
     if (worker == nullptr) {
         return false;
     }
@@ -556,10 +560,10 @@ void CLoginManager::LoginEnd(LoginResultInfo info) {
         return;
     }
     if (success) {
-        StoreAsLoggedIn(info);
+        m_recorder.StoreAsLoggedIn(info);
         m_store.SaveLastLoginTime();
         SyncLoginWebImpl();
-        App()->GetOrbNotifyEvent().RequestRecordCopy(m_cache.GetLoginInfo());
+        m_notifier.RequestRecordCopy(m_cache.GetLoginInfo());
         RaiseEvent(kRequestLoginManual, Event::OnLogin_End, 1);
         m_passwordAsked = false;
         TaskEventTemplate events{TASKINFO::kLoginManager, kRequestDownloadKey, 0,
@@ -588,13 +592,7 @@ bool CLoginManager::RequestPassword(const LoginResultInfo& info) {
     bool confirmed = false;
     if (allowed) {
         asking = true;
-        LoginResultInfo account = m_cache.GetLoginInfo();
-        account.isSavePass = 0;
-        account.qt.clear();
-        account.q.clear();
-        account.t.clear();
-        m_cache.SetLoginInfo(account);
-        m_store.SaveLoginInfo(account, true);
+        m_recorder.ForgetSavedPassword();
         m_passwordAsked = true;
         confirmed = m_dialogs != nullptr && m_dialogs->VerifyPassword(info) == 1;
         asking = false;
@@ -605,38 +603,10 @@ bool CLoginManager::RequestPassword(const LoginResultInfo& info) {
     return confirmed;
 }
 
-// The account's section is written afresh, so keys an earlier version left in it go.
-void CLoginManager::StoreAsLoggedIn(LoginResultInfo info) {
-    CLoginInfoStore& store = m_store;
-    store.ChooseAccountDataFolder(info, true);
-    info.loginStatus = LoginStatus::LoggedIn;
-    m_cache.SetLoginInfo(info);
-    store.DeleteLoginInfo(info.orbZid, false);
-    if (store.SaveLoginInfo(info, true) == 0) {
-        DIAG_LOG(2, u"CLoginManager::StoreAsLoggedIn失败，无法保存登录信息！");
-    }
-    CPlugin::PushAccountState(true, true);
-}
-
-// The saved account keeps its cookies unless asked; the cache forgets them with the account key.
-void CLoginManager::StoreAsLoggedOut(LoginResultInfo info, bool clearAuto, bool forgetPassword) {
-    info.loginStatus = LoginStatus::LoggedOut;
-    if (clearAuto) {
-        info.isAuto = 0;
-    }
-    if (forgetPassword) {
-        info.isSavePass = 0;
-        info.qt.clear();
-        info.q.clear();
-        info.t.clear();
-    }
-    m_cache.SetLoginInfo(info);
-    m_cache.SetLoginStatus(LoginStatus::LoggedOut);
-    if (m_store.SaveLoginInfo(info, true) == 0) {
-        DIAG_LOG(2, u"CLoginManager::StoreAsLoggedOut失败，无法保存登录信息！");
-    }
+void CLoginManager::StoreAsLoggedOut(const LoginResultInfo& info, bool clearAuto,
+                                     bool forgetPassword) {
+    m_recorder.StoreAsLoggedOut(info, clearAuto, forgetPassword);
     m_params.reset();
-    CPlugin::PushAccountState(true, true);
 }
 
 void CLoginManager::BeginLogoutWait() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "AccountRecorder.h"
 #include "BackgroundManager.h"
 #include "HeadPicture.h"
 #include "LoginManagerStub.h"
@@ -27,6 +28,8 @@
 
 class CDataCacheInfo;
 class CLoginInfoStore;
+class CMainWndManager;
+class COrbNotifyEvent;
 class CPluginApplication;
 class CTask;
 class LoginTaskRecord;
@@ -172,8 +175,8 @@ private:
     void LoginEnd(LoginResultInfo info);
     // True when the user confirmed the password.
     bool RequestPassword(const LoginResultInfo& info);
-    void StoreAsLoggedIn(LoginResultInfo info);
-    void StoreAsLoggedOut(LoginResultInfo info, bool clearAuto, bool forgetPassword);
+    // The account stored as logged out; the operation's parameters end with it.
+    void StoreAsLoggedOut(const LoginResultInfo& info, bool clearAuto, bool forgetPassword);
 
     void BeginLogoutWait();
     void FinishLogout();
@@ -184,6 +187,11 @@ private:
 
     CDataCacheInfo& m_cache;
     CLoginInfoStore& m_store;
+    CBackgroundManager& m_background;
+    CMainWndManager& m_mainWnd;
+    // Made after this manager: used only once the application runs.
+    COrbNotifyEvent& m_notifier;
+    CAccountRecorder m_recorder;
     CWebSignIn m_webSignIn;
     CHeadPicture m_headPicture;
     CPictureCodeFlow m_pictureCode;

@@ -75,7 +75,7 @@ CPluginApplication::CPluginApplication()
       m_dataCache(CPluginPaths::DataFolder(), CPluginPaths::HostVersion(),
                   CPluginPaths::OwnVersion(), CPluginPaths::HostBaseName()),
       m_backgroundManager(this),
-      m_loginInfoStore(this),
+      m_loginInfoStore(&m_dataCache),
       m_mainWndManager(this),
       m_loginManager(this),
       m_networkManager(this),

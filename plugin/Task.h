@@ -17,6 +17,21 @@ class CWorkerThread;
 inline constexpr UINT WM_TASK_NOTIFY = 0x5501;  // notification: type, data
 inline constexpr UINT WM_TASK_DONE = 0x5502;    // finished task: TASKINFO, result record
 
+// The notifications (WM_TASK_NOTIFY) by type.
+enum TaskNotifyType : int {
+    kNotifyAccountKey = 500,
+    kNotifyServerState = 501,
+    kNotifyFileSyncInfo = 502,
+    kNotifyCaptcha = 503,
+    kNotifyCookieCheck = 504,
+    kNotifyEnrol = 505,
+    kNotifyHeadImage = 506,
+    kNotifyLoginInvalid = 507,
+    kNotifyHeadPictureUrl = 508,
+    kNotifyLoginResult = 509,
+    kNotifySyncRefresh = 510,
+};
+
 class CTask {
 public:
     CTask() = default;

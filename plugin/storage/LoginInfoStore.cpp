@@ -10,7 +10,6 @@
 
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
-#include "PluginApplication.h"
 #include "common/Base64.h"
 #include "common/Digest.h"
 #include "common/PluginPaths.h"
@@ -169,10 +168,9 @@ void SetUsageCounter(int number, int value) {
 
 }  // namespace
 
-CLoginInfoStore::CLoginInfoStore(CPluginApplication* app)
-    : CLoginInfoStore(Environment{CPluginPaths::DataFolder(),
-                                  app != nullptr ? &app->GetDataCache() : nullptr, SetUsageCounter,
-                                  std::string()}) {}
+CLoginInfoStore::CLoginInfoStore(const CDataCacheInfo* cache)
+    : CLoginInfoStore(
+          Environment{CPluginPaths::DataFolder(), cache, SetUsageCounter, std::string()}) {}
 
 CLoginInfoStore::CLoginInfoStore(Environment environment)
     : m_env(std::move(environment)), m_loginIni(m_env.dataFolder + u"login.ini") {}
@@ -190,9 +188,10 @@ int CLoginInfoStore::LoadLoginInfo(LoginInfoRecord& record, bool preferOwnSectio
 
 int CLoginInfoStore::SaveLoginInfo(const LoginInfoRecord& record, bool alsoOwnSection) const {
     ClearReadOnly();
-    bool written = WriteSection(
-        kNowLogin, record,
-        {{u"IsAuto", Flag(record.isAuto)}, {u"IsLogined", Flag(record.loginStatus == LoginStatus::LoggedIn)}});
+    bool written =
+        WriteSection(kNowLogin, record,
+                     {{u"IsAuto", Flag(record.isAuto)},
+                      {u"IsLogined", Flag(record.loginStatus == LoginStatus::LoggedIn)}});
     if (alsoOwnSection) {
         written = WriteSection(record.orbZid, record) && written;
     }

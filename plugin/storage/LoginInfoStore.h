@@ -18,7 +18,6 @@
 
 #include "storage/LoginInfoRecord.h"
 
-class CPluginApplication;
 class CDataCacheInfo;
 
 class CLoginInfoStore {
@@ -39,7 +38,8 @@ public:
     static constexpr int kCookieSealed = 1;
     static constexpr int kCookiePlain = 2;
 
-    explicit CLoginInfoStore(CPluginApplication* app);
+    // The plug-in's store: its data folder and usage counters, the account of cache (null: none).
+    explicit CLoginInfoStore(const CDataCacheInfo* cache);
     explicit CLoginInfoStore(Environment environment);
     CLoginInfoStore(const CLoginInfoStore&) = delete;
     CLoginInfoStore& operator=(const CLoginInfoStore&) = delete;

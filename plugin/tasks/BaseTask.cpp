@@ -1,6 +1,5 @@
 #include "tasks/BaseTask.h"
 
-#include "BackgroundManager.h"
 #include "ConfigFileManager.h"
 #include "WorkerThread.h"
 #include "common/HttpTransferEx.h"
@@ -185,5 +184,5 @@ void CBaseTask::FollowUp(int code) {
         state->text2 = m_message.link;
         state->notices[m_params.fileType] = {m_message.text, 0};
     }
-    PostNotification(CBackgroundManager::kNotifyServerState, state);
+    PostNotification(kNotifyServerState, state);
 }

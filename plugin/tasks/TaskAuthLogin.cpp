@@ -1,6 +1,5 @@
 #include "tasks/TaskAuthLogin.h"
 
-#include "BackgroundManager.h"
 #include "common/HttpOpenUrl.h"
 #include "nimbo/Strings.h"
 #include "support/DailyLog.h"
@@ -17,7 +16,7 @@ void CTaskAuthLogin::Run(CWorkerThread*) {
         return;
     }
     AuthLogin();
-    PostNotification(CBackgroundManager::kNotifyCookieCheck, m_record);
+    PostNotification(kNotifyCookieCheck, m_record);
 }
 
 void CTaskAuthLogin::AuthLogin() {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "BackgroundManager.h"
 #include "tasks/AccountKeyDownloader.h"
 
 CTaskDownloadKey::CTaskDownloadKey(const LoginResultInfo& info, TaskEventTemplate events)
@@ -15,9 +14,9 @@ void CTaskDownloadKey::Run(CWorkerThread*) {
     const bool downloaded = downloader.Download(DataServerUrl(), m_info.qt);
     if (downloaded) {
         auto key = std::make_unique<std::string>(downloader.Key());
-        PostNotification(CBackgroundManager::kNotifyAccountKey, key);
+        PostNotification(kNotifyAccountKey, key);
     } else {
-        PostNotification(CBackgroundManager::kNotifyAccountKey, 0);
+        PostNotification(kNotifyAccountKey, 0);
     }
     PostEvent(kEventEnd, downloaded ? 1 : 0);
 }

@@ -1,6 +1,5 @@
 #include "tasks/TaskHeadImage.h"
 
-#include "BackgroundManager.h"
 #include "tasks/NetworkTest.h"
 
 CTaskHeadImage::CTaskHeadImage(std::u16string url, const LoginResultInfo& info,
@@ -10,7 +9,7 @@ CTaskHeadImage::CTaskHeadImage(std::u16string url, const LoginResultInfo& info,
 void CTaskHeadImage::Run(CWorkerThread*) {
     PostEvent(kEventBegin, 0);
     const int outcome = DownloadHeadPicture(m_url, m_info.appUserDataPath) ? 1 : 0;
-    PostNotification(CBackgroundManager::kNotifyHeadImage, outcome);
+    PostNotification(kNotifyHeadImage, outcome);
     PostEvent(kEventEnd, outcome);
 }
 

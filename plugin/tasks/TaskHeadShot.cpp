@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "BackgroundManager.h"
 #include "common/HttpTransferEx.h"
 #include "support/DailyLog.h"
 #include "tasks/AccountAnswers.h"
@@ -30,6 +29,5 @@ void CTaskHeadShot::OnTransfer(int code, const char* data, int length, void* tas
     }
     auto url = std::make_unique<std::u16string>(
         ReadHeadShotAnswer(std::string_view(data, static_cast<size_t>(length))));
-    static_cast<CTaskHeadShot*>(task)->PostNotification(CBackgroundManager::kNotifyHeadPictureUrl,
-                                                        url);
+    static_cast<CTaskHeadShot*>(task)->PostNotification(kNotifyHeadPictureUrl, url);
 }

@@ -1,6 +1,5 @@
 #include "tasks/TaskLogin.h"
 
-#include "BackgroundManager.h"
 #include "common/JsonRoot.h"
 #include "nimbo/Strings.h"
 #include "support/DailyLog.h"
@@ -106,7 +105,7 @@ void CTaskLogin::CheckEcho() {
 
 void CTaskLogin::Report() {
     if (m_record->mode != LoginTaskRecord::kModeRegister) {
-        PostNotification(CBackgroundManager::kNotifyLoginResult, m_record);
+        PostNotification(kNotifyLoginResult, m_record);
         return;
     }
     const bool loggedIn = m_record->loginInfo.errorCode == 0;
@@ -116,10 +115,9 @@ void CTaskLogin::Report() {
         m_record->loginInfo.loginType = 3;
     }
     const intptr_t data = reinterpret_cast<intptr_t>(m_record.get());
-    const bool enrolPosted = PostNotification(CBackgroundManager::kNotifyEnrol, data) != FALSE;
+    const bool enrolPosted = PostNotification(kNotifyEnrol, data) != FALSE;
     // The 505 handler keeps a record without error for the 509 that follows.
-    const bool resultPosted =
-        loggedIn && PostNotification(CBackgroundManager::kNotifyLoginResult, data) != FALSE;
+    const bool resultPosted = loggedIn && PostNotification(kNotifyLoginResult, data) != FALSE;
     if (enrolPosted || resultPosted) {
         m_record.release();
     }

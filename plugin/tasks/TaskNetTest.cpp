@@ -1,9 +1,7 @@
 #include "tasks/TaskNetTest.h"
 
-#include "BackgroundManager.h"
 #include "tasks/NetworkTest.h"
 
 void CTaskNetTest::Run(CWorkerThread*) {
-    PostNotification(CBackgroundManager::kNotifySyncRefresh,
-                     RunNetworkTest(NetworkTestUrl()) ? 1 : 0);
+    PostNotification(kNotifySyncRefresh, RunNetworkTest(NetworkTestUrl()) ? 1 : 0);
 }
