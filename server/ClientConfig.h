@@ -1,8 +1,7 @@
 // Writes the nimbo-config.ini that points a plug-in at this server: every server and site address
-// of the plug-in's defaults (taken from its own configuration code, so no endpoint is missed),
-// moved to this server's host and bound ports with the scheme kept, the server's CA file, the keys
-// the server shares with the plug-in from the server's settings, and the plug-in's defaults of the
-// keys only the plug-in uses. Any thread.
+// the plug-in has, at this server's host and bound ports (HTTPS where the plug-in expects it), the
+// server's CA file and the keys the server shares with the plug-in from the server's settings.
+// The keys only the plug-in uses are left to its own defaults. Any thread.
 #pragma once
 
 #include <string>

@@ -169,30 +169,28 @@ protected:
     std::unique_ptr<ServerProcess> m_server;
 };
 
+// The server keeps its own list of the plug-in's addresses: each one written must keep the
+// scheme and path of the plug-in's default and point at this server.
 TEST_F(ServingTest, ClientConfigurationPointsThePlugInAtTheBoundPorts) {
     const ConfigFileManager written(nimbo::Utf8ToWide(m_configFile));
     const ConfigFileManager defaults(u"/dev/null/nimbo-config.ini");
     using Server = ConfigFileManager::Server;
-    const std::string https = "https://127.0.0.1:" + std::to_string(m_server->HttpsPort());
-    const std::string http = "http://127.0.0.1:" + std::to_string(m_server->HttpPort());
-    const std::vector<std::pair<Server, std::string>> addresses = {
-        {Server::AccountServer, https},
-        {Server::AccountServerPlain, http},
-        {Server::PasswordCheckServer, https},
-        {Server::DataServer, https},
-        {Server::BrowserWebSite, http},
-        {Server::SyncServer4, https},
-        {Server::ReportServer, https},
-        {Server::StatisticsServer, http},
-        {Server::RestorePage, https + "/recover/"},
-        {Server::MicroblogPage, http + "/microblog/"},
-    };
-    for (const auto& [server, expected] : addresses)
-        EXPECT_EQ(nimbo::WideToUtf8(written.ServerAddress(server)), expected);
+    for (int index = 0; index < static_cast<int>(Server::Count); ++index) {
+        const auto server = static_cast<Server>(index);
+        const std::string fallback = nimbo::WideToUtf8(defaults.ServerAddress(server));
+        const bool secure = fallback.starts_with("https://");
+        const size_t path = fallback.find('/', fallback.find("://") + 3);
+        const std::string expected =
+            (secure ? "https://127.0.0.1:" + std::to_string(m_server->HttpsPort())
+                    : "http://127.0.0.1:" + std::to_string(m_server->HttpPort())) +
+            (path == std::string::npos ? "" : fallback.substr(path));
+        EXPECT_EQ(nimbo::WideToUtf8(written.ServerAddress(server)), expected) << index;
+    }
     for (int key = 0; key < static_cast<int>(ConfigFileManager::SharedKey::Count); ++key) {
         const auto which = static_cast<ConfigFileManager::SharedKey>(key);
         EXPECT_EQ(written.Key(which), defaults.Key(which)) << key;
     }
+    EXPECT_EQ(written.SyncVtOffset(), defaults.SyncVtOffset());
     EXPECT_FALSE(written.AllowHttpFallback());
     EXPECT_EQ(CaFile(), (m_dir.Path() / "data" / "ca.pem").string());
 }
