@@ -141,9 +141,12 @@ int32_t CLoginManager::LoginByAutoImpl(intptr_t, intptr_t, IEventParamsInfo* par
     return StartCookieLogin(m_cache.GetLoginInfo(), kTypeAuto);
 }
 
-// The login window comes with the user interface; until then the call answers 1 and shows nothing.
-int32_t CLoginManager::LoginByManualImpl(HWND, IPVCUnknown*, intptr_t, IEventParamsInfo* params) {
+int32_t CLoginManager::LoginByManualImpl(HWND parent, IPVCUnknown*, intptr_t,
+                                         IEventParamsInfo* params) {
     SetCurrentParams(params);
+    if (m_dialogs != nullptr) {
+        m_dialogs->ShowLogin(parent, 0, IsLoginedImpl() != 0);
+    }
     return 1;
 }
 
@@ -211,10 +214,12 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
     return answer;
 }
 
-// The registration page comes with the user interface; until then the call answers 1 and shows
-// nothing.
-int32_t CLoginManager::EnrolByManualImpl(HWND, IPVCUnknown*, intptr_t, IEventParamsInfo* params) {
+int32_t CLoginManager::EnrolByManualImpl(HWND parent, IPVCUnknown*, intptr_t,
+                                         IEventParamsInfo* params) {
     SetCurrentParams(params);
+    if (m_dialogs != nullptr) {
+        m_dialogs->ShowLogin(parent, 1, IsLoginedImpl() != 0);
+    }
     return 1;
 }
 
@@ -328,6 +333,10 @@ void CLoginManager::Cancel() {
 
 void CLoginManager::NewPictureCode(LoginTaskRecord* record) {
     m_pictureCode.Start(std::unique_ptr<LoginTaskRecord>(record));
+}
+
+void CLoginManager::VerifyWithPassword(const LoginResultInfo& record, intptr_t requester) {
+    StartManualLogin(record, kTypePassword, requester);
 }
 
 int CLoginManager::StartManualLogin(LoginResultInfo record, int loginType, intptr_t requester) {

@@ -47,6 +47,9 @@ public:
     // installed every window answers as a user who closed it.
     class IDialogs {
     public:
+        // Opens the login window over parent on the login page (0) or the registration page (1);
+        // switchAccount: someone is logged in now. 1 when the window was asked for.
+        virtual int ShowLogin(HWND parent, int page, bool switchAccount) = 0;
         // The password-verify window for the account in info: 1 when the user confirmed (the
         // window then logs in itself). Closed: 0.
         virtual int VerifyPassword(const LoginResultInfo& info) = 0;
@@ -121,11 +124,15 @@ public:
     void Cancel();
     // Fetches another picture code for a record the picture-code window kept.
     void NewPictureCode(LoginTaskRecord* record);
+    // Logs the current account in again with the password in record (the password-verify
+    // window's check).
+    void VerifyWithPassword(const LoginResultInfo& record, intptr_t requester);
     // Replaces a server default picture in file by the built-in one, or copies file to the
     // account's head picture; then pushes the account to the host.
     void CheckHeadPicture(const std::u16string& file) override;
 
     void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
+    IDialogs* GetDialogs() const { return m_dialogs; }
     CLogoutCodes& GetLogoutCodes() { return m_logoutCodes; }
     COrbLoginAdapter& GetAdapter() { return m_adapter; }
     CSyncConfig& GetSyncConfig() { return m_syncConfig; }

@@ -4,6 +4,7 @@
 #include "EventRoutes.h"
 #include "MainWndCommandRouter.h"
 #include "PluginApplication.h"
+#include "ui/UiCommandWnd.h"
 
 namespace {
 
@@ -20,9 +21,30 @@ constexpr CallEntry<CMainWndManager> kCalls[] = {
 CMainWndManager::CMainWndManager(CPluginApplication* app)
     : CEventsContainer(kMainWndManagerTable, app) {}
 
-void CMainWndManager::Init() {}
+CMainWndManager::~CMainWndManager() = default;
 
-void CMainWndManager::Exit() {}
+void CMainWndManager::Init() {
+    auto commands = std::make_unique<X::CUiCommandWnd>(*App());
+    if (!commands->Create()) {
+        return;
+    }
+    m_uiCommands = std::move(commands);
+    CLoginManager& login = App()->GetLoginManager();
+    if (login.GetDialogs() == nullptr) {
+        login.SetDialogs(m_uiCommands.get());
+    }
+}
+
+void CMainWndManager::Exit() {
+    if (!m_uiCommands) {
+        return;
+    }
+    CLoginManager& login = App()->GetLoginManager();
+    if (login.GetDialogs() == m_uiCommands.get()) {
+        login.SetDialogs(nullptr);
+    }
+    m_uiCommands.reset();
+}
 
 void CMainWndManager::DispatchMethod(const PluginCall& call) {
     RunByTable(this, call, kCalls);

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "EventsContainer.h"
 #include "MainWndCommand.h"
 
 class CPluginApplication;
 class IMainWndCommandExecutor;
+
+namespace X {
+class CUiCommandWnd;
+}
 
 class CMainWndManager : public CEventsContainer<DovezIduve3::IMainWndManager> {
 public:
@@ -20,7 +25,10 @@ public:
     static constexpr int32_t kEventCommandEx = 2001;
 
     explicit CMainWndManager(CPluginApplication* app);
+    ~CMainWndManager() override;
 
+    // Creates the UI command window, through which the login manager opens its windows unless
+    // other windows were installed.
     void Init();
     void Exit();
 
@@ -52,4 +60,5 @@ private:
     void DispatchMethod(const PluginCall& call) override;
 
     IMainWndCommandExecutor* m_executor = nullptr;
+    std::unique_ptr<X::CUiCommandWnd> m_uiCommands;
 };

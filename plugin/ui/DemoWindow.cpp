@@ -7,6 +7,7 @@
 #include "ui/EditBox.h"
 #include "ui/Label.h"
 #include "ui/Link.h"
+#include "ui/Make.h"
 #include "ui/Panel.h"
 #include "ui/PictureBox.h"
 #include "ui/PictureButton.h"
@@ -39,13 +40,6 @@ constexpr const char16_t* kWelcome =
     u"<c margin=\"0,6,0,0\"> 天，经验 +5，再签 3 天升到 </c><b margin=\"0,6,0,0\">Lv 6</b></line>\n"
     u"\t</text>\n"
     u"</richtext>";
-
-template <typename T, typename... Args>
-T& Make(Control& parent, const Placement& placement, Args&&... args) {
-    auto control = std::make_unique<T>(std::forward<Args>(args)...);
-    control->SetPlacement(placement);
-    return parent.Add(std::move(control));
-}
 
 Label& SmallLabel(Control& parent, const std::string& name, std::u16string text, int x, int y,
                   int width) {

@@ -52,6 +52,16 @@ void EditBox::SetIcon(int pictureId) {
     Invalidate();
 }
 
+void EditBox::MoveCaretToEnd() {
+    m_model.MoveTo(m_model.Text().size(), false);
+    Invalidate();
+}
+
+void EditBox::SetTextColor(uint32_t argb) {
+    m_textColor = argb;
+    Invalidate();
+}
+
 std::u16string EditBox::ShownText() const {
     if (m_model.Text().empty() && !m_focused) {
         return m_cue;
@@ -213,7 +223,7 @@ void EditBox::Paint(Canvas& canvas) {
             const int to = ShownCaretX(m_model.SelectionEnd()) - m_scroll;
             canvas.FillRect({box.x + from, top, to - from, line.height}, Colors::kSelection);
         }
-        canvas.DrawTextAt(m_model.Shown(), m_font, kTextColor, {box.x - m_scroll, top});
+        canvas.DrawTextAt(m_model.Shown(), m_font, m_textColor, {box.x - m_scroll, top});
     }
     if (m_focused && IsLive()) {
         const int x = box.x + ShownCaretX(m_model.Caret()) - m_scroll;

@@ -22,10 +22,14 @@ public:
     const std::u16string& CueText() const { return m_cue; }
     void SetPassword(bool password);
     void SetMaxLength(size_t maxLength) { m_model.SetMaxLength(maxLength); }
+    void MoveCaretToEnd();
     // Tab moves the focus there instead of to the next control in order.
     void SetNext(EditBox* next) { m_next = next; }
     void SetError(bool error);
     void SetIcon(int pictureId);
+    // The colour of the text (not of the cue text); kTextColor unless set.
+    void SetTextColor(uint32_t argb);
+    uint32_t TextColor() const { return m_textColor; }
     const EditModel& Model() const { return m_model; }
     bool HasFocus() const { return m_focused; }
     // What the box shows now: the text (or dots), or the cue text while empty and unfocused.
@@ -53,6 +57,7 @@ private:
     Font m_font;
     int m_icon = 0;
     int m_scroll = 0;
+    uint32_t m_textColor = kTextColor;
     bool m_focused = false;
     bool m_error = false;
 };

@@ -4,23 +4,86 @@
 #include "nimbo/MessageBox.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
+#include "tasks/LoginTaskRecord.h"
 #include "ui/DemoWindow.h"
 #include "ui/DropList.h"
+#include "ui/EditBox.h"
+#include "ui/EnrolPage.h"
 #include "ui/Gl.h"
+#include "ui/LoginPage.h"
+#include "ui/LoginWnd.h"
 #include "ui/MessageBoxWnd.h"
+#include "ui/PictureCodeWnd.h"
+#include "ui/PictureIds.h"
+#include "ui/PictureResources.h"
 #include "ui/PopupMenu.h"
+#include "ui/SampleLoginFlow.h"
+#include "ui/VerifyPasswordWnd.h"
 
 namespace X {
 
 namespace {
 
-void SaveShot(Window& window, const std::string& folder, std::vector<std::string>& saved) {
+void SaveShot(Window& window, const std::string& folder, std::vector<std::string>& saved,
+              const std::string& stem = {}) {
     window.PaintNow();
-    const std::string path = folder + "/" + window.Name() + ".png";
+    const std::string path = folder + "/" + (stem.empty() ? window.Name() : stem) + ".png";
     if (nimbo::SaveWindowPng(window.Handle(), path)) {
         saved.push_back(path);
     } else {
         DIAG_LOG(2, u"X::Gallery::Save失败，无法写入%s！", nimbo::Utf8ToWide(path).c_str());
+    }
+}
+
+// The login window on both pages (the registration page with its completion list and a failed
+// check), with the promotion, and its two dialogs.
+void SaveLoginWindows(const std::string& folder, std::vector<std::string>& saved) {
+    CSampleLoginFlow flow;
+    {
+        CLoginWnd login(flow, ShowRequest{});
+        if (login.Build()) {
+            login.Show();
+            SaveShot(login, folder, saved);
+            login.ShowPageOf(ShowRequest::kEnrolPage);
+            login.EnrolPage().EmailBox().SetText(u"lin.wei@");
+            login.EnrolPage().UpdateSuggestions();
+            if (PopupMenu* list = login.EnrolPage().SuggestionList()) {
+                SaveShot(*list, folder, saved, "EmailSuggestions");
+                list->Close();
+            }
+            login.EnrolPage().EmailBox().SetText(u"lin.wei@163");
+            login.EnrolPage().Submit();
+            login.GetShake().Stop();
+            SaveShot(login, folder, saved, "LoginWnd-enrol");
+        }
+    }
+    {
+        ShowRequest request;
+        request.type = ShowRequest::kEnrolPromotion;
+        request.promotion = true;
+        CLoginWnd promotion(flow, request);
+        if (promotion.Build()) {
+            promotion.Show();
+            SaveShot(promotion, folder, saved, "LoginWnd-promotion");
+        }
+    }
+    {
+        LoginTaskRecord record;
+        const std::string_view picture = FindPictureResource(Pictures::kSamplePictureCode);
+        record.SetPicture(picture.data(), static_cast<int>(picture.size()));
+        CPictureCodeWnd code(flow, nullptr);
+        if (code.Build()) {
+            code.Adopt(record);
+            code.Show();
+            SaveShot(code, folder, saved);
+        }
+    }
+    {
+        CVerifyPasswordWnd verify(flow, nullptr, flow.CurrentAccount());
+        if (verify.Build()) {
+            verify.Show();
+            SaveShot(verify, folder, saved);
+        }
     }
 }
 
@@ -45,6 +108,7 @@ std::vector<std::string> Gallery::Save(const std::string& folder, HMODULE module
                 }
             }
         }
+        SaveLoginWindows(folder, saved);
         MessageBoxWnd box(
             u"备份已完成。收藏夹、浏览器设置和保存的密码都已上传到你的云朵帐号，"
             u"可以在其他电脑上恢复。",

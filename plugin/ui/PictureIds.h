@@ -42,8 +42,20 @@ inline constexpr int kIconUser = 230;
 inline constexpr int kIconLock = 231;
 inline constexpr int kIconMail = 232;
 inline constexpr int kLogo = 240;
+// The login window's background (its content size): the plain one and the one under the backup
+// promotion.
+inline constexpr int kLoginBackground = 250;
+inline constexpr int kLoginPromotionBackground = 251;
+// Backup category icons (20 x 20): favourites, message reminders, saved passwords, options.
+inline constexpr int kIconFavorites = 260;
+inline constexpr int kIconReminders = 261;
+inline constexpr int kIconPasswords = 262;
+inline constexpr int kIconOptions = 263;
+// A picture code as the account server draws one (120 x 44), for the gallery.
+inline constexpr int kSamplePictureCode = 270;
 
 inline constexpr int kFrameShadow = 12;
+inline constexpr Size kLoginBackgroundSize{671, 392};
 inline constexpr Edges kWindowFrameGrid{24, 24, 24, 24};
 inline constexpr int kMenuShadow = 8;
 inline constexpr Edges kMenuFrameGrid{16, 16, 16, 16};

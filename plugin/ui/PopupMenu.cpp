@@ -119,7 +119,7 @@ PopupMenu::PopupMenu() : Window("PopupMenu") {
 }
 
 bool PopupMenu::Open(HWND owner, const Rect& anchor, int width, std::vector<MenuRow> rows,
-                     int selectedId, EventHandler handler) {
+                     int selectedId, EventHandler handler, bool activate) {
     const int shadow = Pictures::kMenuShadow;
     const Size size{width + 2 * shadow,
                     static_cast<int>(rows.size()) * kRowHeight + 2 * kRowsPadding + 2 * shadow};
@@ -140,8 +140,13 @@ bool PopupMenu::Open(HWND owner, const Rect& anchor, int width, std::vector<Menu
     }
     MoveTo({anchor.x - shadow, anchor.Bottom() + 4 - shadow});
     RequestLayout();
-    Show(true);
+    Show(activate);
     return true;
+}
+
+void PopupMenu::Select(int id) {
+    m_selected = id;
+    Invalidate();
 }
 
 void PopupMenu::Close() {

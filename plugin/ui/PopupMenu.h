@@ -19,10 +19,14 @@ public:
     PopupMenu();
 
     // Opens below the anchor rectangle (screen coordinates), width wide; false without a display.
+    // Without activate the menu leaves the keyboard with the window that has it (a list of
+    // suggestions under an edit box).
     bool Open(HWND owner, const Rect& anchor, int width, std::vector<MenuRow> rows, int selectedId,
-              EventHandler handler);
+              EventHandler handler, bool activate = true);
     void Close();
     const std::vector<MenuRow>& Rows() const { return m_rows; }
+    void Select(int id);
+    int Selected() const { return m_selected; }
     int HoverRow() const { return m_hoverRow; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "ui/RichText.h"
 
+#include <cmath>
+
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
 #include "ui/Canvas.h"
@@ -11,12 +13,13 @@ namespace {
 struct PlacedRun {
     const RichTextRun* run;
     const RichTextStyle* style;
+    Font font;
     Size text;
 };
 
 // Every line's runs with their text sizes and the line's height.
 template <typename Visit>
-Size WalkLines(const RichTextDocument& document, Visit visit) {
+Size WalkLines(const RichTextDocument& document, double fontScale, Visit visit) {
     Size total;
     for (const RichTextLine& line : document.Lines()) {
         std::vector<PlacedRun> runs;
@@ -24,8 +27,10 @@ Size WalkLines(const RichTextDocument& document, Visit visit) {
         int height = 0;
         for (const RichTextRun& run : line.runs) {
             const RichTextStyle& style = document.Style(run.style);
-            const Size text = Canvas::MeasureText(run.text, style.font);
-            runs.push_back({&run, &style, text});
+            Font font = style.font;
+            font.size = std::max(1, static_cast<int>(std::lround(font.size * fontScale)));
+            const Size text = Canvas::MeasureText(run.text, font);
+            runs.push_back({&run, &style, font, text});
             width += run.margin.left + text.width + run.margin.right;
             height = std::max(height, run.margin.top + text.height + run.margin.bottom);
         }
@@ -43,6 +48,11 @@ Size WalkLines(const RichTextDocument& document, Visit visit) {
 
 RichText::RichText(std::string name) : Control(std::move(name)) {}
 
+void RichText::SetFontScale(double scale) {
+    m_fontScale = scale;
+    Invalidate();
+}
+
 bool RichText::SetText(std::u16string_view xml) {
     std::string error;
     m_document = RichTextDocument::Parse(xml, &error);
@@ -58,7 +68,7 @@ Size RichText::Measure() const {
     if (!m_document) {
         return {};
     }
-    return WalkLines(*m_document, [](const std::vector<PlacedRun>&, int, int) {});
+    return WalkLines(*m_document, m_fontScale, [](const std::vector<PlacedRun>&, int, int) {});
 }
 
 void RichText::Paint(Canvas& canvas) {
@@ -69,15 +79,16 @@ void RichText::Paint(Canvas& canvas) {
     const Rect box = ContentBounds();
     canvas.Save();
     canvas.ClipTo(box);
-    WalkLines(*m_document, [&](const std::vector<PlacedRun>& runs, int top, int height) {
-        int x = box.x;
-        for (const PlacedRun& placed : runs) {
-            x += placed.run->margin.left;
-            const int y = box.y + top + height - placed.run->margin.bottom - placed.text.height;
-            canvas.DrawTextAt(placed.run->text, placed.style->font, placed.style->color, {x, y});
-            x += placed.text.width + placed.run->margin.right;
-        }
-    });
+    WalkLines(
+        *m_document, m_fontScale, [&](const std::vector<PlacedRun>& runs, int top, int height) {
+            int x = box.x;
+            for (const PlacedRun& placed : runs) {
+                x += placed.run->margin.left;
+                const int y = box.y + top + height - placed.run->margin.bottom - placed.text.height;
+                canvas.DrawTextAt(placed.run->text, placed.font, placed.style->color, {x, y});
+                x += placed.text.width + placed.run->margin.right;
+            }
+        });
     canvas.Restore();
 }
 

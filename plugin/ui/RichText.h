@@ -19,11 +19,15 @@ public:
     const std::optional<RichTextDocument>& Document() const { return m_document; }
     // The size the document takes.
     Size Measure() const;
+    // The document's font sizes are multiplied by scale (1 unless set): documents that give
+    // their sizes as font cell heights rather than pixel sizes.
+    void SetFontScale(double scale);
 
     void Paint(Canvas& canvas) override;
 
 private:
     std::optional<RichTextDocument> m_document;
+    double m_fontScale = 1.0;
 };
 
 }  // namespace X

@@ -26,6 +26,21 @@ Rect RectOf(const RECT& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+Control* FindVisible(Control& control, const std::string& name) {
+    if (!control.IsVisible()) {
+        return nullptr;
+    }
+    if (control.Name() == name) {
+        return &control;
+    }
+    for (auto& child : control.Children()) {
+        if (Control* found = FindVisible(*child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 void CollectFocusable(Control& control, std::vector<Control*>& out) {
     if (!control.IsVisible() || !control.IsEnabled()) {
         return;
@@ -85,6 +100,10 @@ Control* Window::FindControl(const std::string& name) {
                  nimbo::Utf8ToWide(m_name).c_str(), nimbo::Utf8ToWide(name).c_str());
     }
     return control;
+}
+
+Control* Window::FindShown(const std::string& name) {
+    return FindVisible(*m_root, name);
 }
 
 void Window::Show(bool activate) {
@@ -348,6 +367,9 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnCloseRequest();
             return 0;
         default:
+            if (message >= WM_APP) {
+                return OnAppMessage(message, wParam, lParam);
+            }
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
 }
@@ -420,6 +442,9 @@ void Window::OnPointerUp(Point point) {
 
 void Window::OnKeyDown(UINT key) {
     if (m_focus != nullptr && m_focus->IsLive() && m_focus->OnKey(key)) {
+        return;
+    }
+    if (OnWindowKey(key)) {
         return;
     }
     if (key == VK_TAB) {

@@ -44,6 +44,8 @@ public:
     T* Get(const std::string& name);
     // The control of that name; logged and null when there is none.
     Control* FindControl(const std::string& name);
+    // The control of that name among those shown (hidden pages are skipped); null when none.
+    Control* FindShown(const std::string& name);
 
     void SetEventHandler(EventHandler handler) { m_handler = std::move(handler); }
     void Show(bool activate = true);
@@ -91,6 +93,11 @@ protected:
     // The window lost the display's focus to another window.
     virtual void OnDeactivate() {}
     virtual bool OnDefaultKey() { return false; }
+    // A key the focused control did not take, before Tab, Escape and Enter do their default;
+    // true when the window used it.
+    virtual bool OnWindowKey(UINT) { return false; }
+    // A message of the window's own (WM_APP and above), posted to it to run later.
+    virtual LRESULT OnAppMessage(UINT, WPARAM, LPARAM) { return 0; }
     // Whether a press at this window point (not on a control) starts a drag.
     virtual bool IsDragArea(Point) const { return true; }
     Size ClientSize() const { return m_size; }

@@ -23,6 +23,10 @@ namespace nimbo::test {
 // Dialogs that journal being opened and give the answers set beforehand.
 class TestDialogs : public CLoginManager::IDialogs {
 public:
+    int ShowLogin(HWND, int page, bool) override {
+        shownPages.push_back(page);
+        return 1;
+    }
     int VerifyPassword(const LoginResultInfo& info) override {
         verified.push_back(info.errorCode);
         return verifyAnswer;
@@ -48,6 +52,7 @@ public:
     std::vector<intptr_t> pictureRequesters;
     std::vector<int> pictureLengths;
     int logoutConfirmations = 0;
+    std::vector<int> shownPages;
 };
 
 class LoginFixture : public ::testing::Test {

@@ -4,6 +4,7 @@
 // Every picture is drawn here from shapes; the look: white surfaces, hairlines, a blue accent,
 // 4-pixel corners on controls, soft window shadows, 1.5-pixel line icons.
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/PictureIds.h"
@@ -183,6 +185,111 @@ void IconCircle(cairo_t* cr, const Rgba& fill, const std::function<void(cairo_t*
     cairo_fill(cr);
     LineStyle(cr, kWhite, 2.5);
     glyph(cr);
+}
+
+// One line of text with its top left corner at (x, y).
+void Text(cairo_t* cr, double x, double y, const char* utf8, int pixels, bool bold, const Rgba& c) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, "WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, utf8, -1);
+    Set(cr, c);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+// A rectangle with only its left corners rounded.
+void LeftRoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, x + w, y);
+    cairo_line_to(cr, x + w, y + h);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void Cloud(cairo_t* cr, double x, double y, double scale, const Rgba& c) {
+    Set(cr, c);
+    cairo_arc(cr, x, y, 10 * scale, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, x + 13 * scale, y - 6 * scale, 13 * scale, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, x + 28 * scale, y, 10 * scale, 0, 2 * M_PI);
+    cairo_fill(cr);
+    RoundRect(cr, x, y - 2 * scale, 28 * scale, 12 * scale, 6 * scale);
+    cairo_fill(cr);
+}
+
+// The login window's picture: a light pane on the left with the account system's orb, its
+// orbit and clouds; the headline on the plain picture only (the promotion writes over the
+// middle of the pane).
+void LoginBackground(cairo_t* cr, bool withHeadline) {
+    const double paneWidth = 349;
+    const double height = P::kLoginBackgroundSize.height;
+    cairo_save(cr);
+    LeftRoundRect(cr, 0, 0, paneWidth, height, 8);
+    cairo_clip(cr);
+    cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, paneWidth, height);
+    cairo_pattern_add_color_stop_rgb(wash, 0, 0.91, 0.95, 1.0);
+    cairo_pattern_add_color_stop_rgb(wash, 1, 0.97, 0.98, 1.0);
+    cairo_set_source(cr, wash);
+    cairo_paint(cr);
+    cairo_pattern_destroy(wash);
+    // The orb rising from the lower right corner of the pane, with its orbit.
+    const double cx = 262;
+    const double cy = 330;
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 10, cx, cy, 150);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 0.18, 0.50, 0.98, 0.22);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 0.18, 0.50, 0.98, 0.0);
+    cairo_set_source(cr, glow);
+    cairo_paint(cr);
+    cairo_pattern_destroy(glow);
+    cairo_pattern_t* orb = cairo_pattern_create_linear(cx - 60, cy - 60, cx + 60, cy + 60);
+    cairo_pattern_add_color_stop_rgb(orb, 0, 0.36, 0.64, 1.0);
+    cairo_pattern_add_color_stop_rgb(orb, 1, 0.10, 0.36, 0.85);
+    cairo_set_source(cr, orb);
+    cairo_arc(cr, cx, cy, 62, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(orb);
+    Set(cr, Hex(0xFFFFFF, 0.22));
+    cairo_arc(cr, cx - 20, cy - 24, 22, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, -0.42);
+    cairo_scale(cr, 1.0, 0.36);
+    cairo_arc(cr, 0, 0, 118, 0, 2 * M_PI);
+    cairo_restore(cr);
+    LineStyle(cr, Hex(0x2D7FF9, 0.55), 2.0);
+    cairo_stroke(cr);
+    Set(cr, kAccent);
+    cairo_arc(cr, cx - 104, cy + 4, 6, 0, 2 * M_PI);
+    cairo_fill(cr);
+    Cloud(cr, 46, 300, 1.3, Hex(0xFFFFFF, 0.95));
+    Cloud(cr, 150, 262, 0.8, Hex(0xFFFFFF, 0.85));
+    Cloud(cr, 270, 70, 0.9, Hex(0xFFFFFF, 0.9));
+    // Small stars of light.
+    for (const auto& [x, y, r] : {std::tuple{84.0, 64.0, 2.0},
+                                  {212.0, 40.0, 1.5},
+                                  {318.0, 160.0, 2.0},
+                                  {40.0, 220.0, 1.5}}) {
+        Set(cr, Hex(0x2D7FF9, 0.35));
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    if (withHeadline) {
+        Text(cr, 36, 104, "云朵帐号", 28, true, Hex(0x1F2D3D));
+        Text(cr, 38, 152, "一个帐号，收藏夹、浏览器设置与保存的密码", 13, false, Hex(0x58718D));
+        Text(cr, 38, 174, "在每一台电脑上都与你同在。", 13, false, Hex(0x58718D));
+    } else {
+        Text(cr, 36, 40, "云朵帐号", 18, true, Hex(0x1F2D3D));
+    }
+    cairo_restore(cr);
 }
 
 std::vector<Picture> AllPictures() {
@@ -385,6 +492,79 @@ std::vector<Picture> AllPictures() {
                             cairo_arc(cr, 0, 0, 13, 0, 2 * M_PI);
                             cairo_restore(cr);
                             LineStyle(cr, Hex(0xFFFFFF, 0.85), 2.0);
+                            cairo_stroke(cr);
+                        }});
+    pictures.push_back({P::kLoginBackground, P::kLoginBackgroundSize.width,
+                        P::kLoginBackgroundSize.height,
+                        [](cairo_t* cr) { LoginBackground(cr, true); }});
+    pictures.push_back({P::kLoginPromotionBackground, P::kLoginBackgroundSize.width,
+                        P::kLoginBackgroundSize.height,
+                        [](cairo_t* cr) { LoginBackground(cr, false); }});
+    pictures.push_back({P::kIconFavorites, 20, 20, [](cairo_t* cr) {
+                            LineStyle(cr, kAccent);
+                            for (int i = 0; i < 10; ++i) {
+                                const double angle = -M_PI / 2 + i * M_PI / 5;
+                                const double r = i % 2 == 0 ? 8.2 : 3.8;
+                                const double x = 10 + r * std::cos(angle);
+                                const double y = 10.6 + r * std::sin(angle);
+                                i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+                            }
+                            cairo_close_path(cr);
+                            cairo_stroke(cr);
+                        }});
+    pictures.push_back({P::kIconReminders, 20, 20, [](cairo_t* cr) {
+                            LineStyle(cr, kAccent);
+                            cairo_move_to(cr, 4.5, 14.5);
+                            cairo_line_to(cr, 15.5, 14.5);
+                            cairo_curve_to(cr, 14, 13, 14.5, 11, 14.5, 8.5);
+                            cairo_curve_to(cr, 14.5, 5.5, 12.5, 3.5, 10, 3.5);
+                            cairo_curve_to(cr, 7.5, 3.5, 5.5, 5.5, 5.5, 8.5);
+                            cairo_curve_to(cr, 5.5, 11, 6, 13, 4.5, 14.5);
+                            cairo_stroke(cr);
+                            cairo_move_to(cr, 8.5, 17);
+                            cairo_line_to(cr, 11.5, 17);
+                            cairo_stroke(cr);
+                        }});
+    pictures.push_back({P::kIconPasswords, 20, 20, [](cairo_t* cr) {
+                            LineStyle(cr, kAccent);
+                            cairo_arc(cr, 7, 10, 3.8, 0, 2 * M_PI);
+                            cairo_stroke(cr);
+                            cairo_move_to(cr, 10.8, 10);
+                            cairo_line_to(cr, 17, 10);
+                            cairo_move_to(cr, 15, 10);
+                            cairo_line_to(cr, 15, 13);
+                            cairo_move_to(cr, 12.8, 10);
+                            cairo_line_to(cr, 12.8, 12.5);
+                            cairo_stroke(cr);
+                        }});
+    pictures.push_back(
+        {P::kIconOptions, 20, 20, [](cairo_t* cr) {
+             LineStyle(cr, kAccent);
+             for (int i = 0; i < 8; ++i) {
+                 const double angle = i * M_PI / 4;
+                 cairo_move_to(cr, 10 + 5.6 * std::cos(angle), 10 + 5.6 * std::sin(angle));
+                 cairo_line_to(cr, 10 + 7.6 * std::cos(angle), 10 + 7.6 * std::sin(angle));
+             }
+             cairo_stroke(cr);
+             cairo_arc(cr, 10, 10, 5, 0, 2 * M_PI);
+             cairo_stroke(cr);
+             cairo_arc(cr, 10, 10, 2, 0, 2 * M_PI);
+             cairo_stroke(cr);
+         }});
+    pictures.push_back({P::kSamplePictureCode, 120, 44, [](cairo_t* cr) {
+                            FillRound(cr, 0, 0, 120, 44, 4, Hex(0xF4F7FB));
+                            const char* letters[] = {"7", "K", "p", "4", "Q"};
+                            for (int i = 0; i < 5; ++i) {
+                                cairo_save(cr);
+                                cairo_translate(cr, 10 + i * 20, 9 + (i % 2) * 3);
+                                cairo_rotate(cr, (i % 3 - 1) * 0.22);
+                                Text(cr, 0, 0, letters[i], 21, true,
+                                     i % 2 == 0 ? Hex(0x2B4C7E) : Hex(0x7A3E9D));
+                                cairo_restore(cr);
+                            }
+                            LineStyle(cr, Hex(0x5F6670, 0.55), 1.2);
+                            cairo_move_to(cr, 4, 30);
+                            cairo_curve_to(cr, 40, 8, 80, 40, 116, 14);
                             cairo_stroke(cr);
                         }});
     return pictures;

@@ -1,0 +1,110 @@
+#include "ui/PluginLoginFlow.h"
+
+#include "Plugin.h"
+#include "PluginApplication.h"
+#include "nimbo/Display.h"
+#include "nimbo/Message.h"
+#include "support/StatStore.h"
+#include "ui/ServerErrorText.h"
+
+namespace X {
+
+CPluginLoginFlow::CPluginLoginFlow(CPluginApplication& app, HWND commandWindow)
+    : m_app(app), m_commandWindow(commandWindow) {}
+
+CPluginLoginFlow::~CPluginLoginFlow() {
+    if (!m_listener.IsEmpty()) {
+        m_app.GetLoginManager().RemoveListenerImpl(&m_listener);
+    }
+}
+
+void CPluginLoginFlow::AddListener(IEvents* events) {
+    if (m_listener.IsEmpty()) {
+        m_app.GetLoginManager().AddListenerImpl(&m_listener, nullptr);
+    }
+    m_listener.Add(events);
+}
+
+void CPluginLoginFlow::RemoveListener(IEvents* events) {
+    m_listener.Remove(events);
+    if (m_listener.IsEmpty()) {
+        m_app.GetLoginManager().RemoveListenerImpl(&m_listener);
+    }
+}
+
+std::vector<LoginInfoRecord> CPluginLoginFlow::SavedAccounts() {
+    std::vector<LoginInfoRecord> saved;
+    m_app.GetLoginInfoStore().LoadLoginInfos(saved);
+    return saved;
+}
+
+LoginResultInfo CPluginLoginFlow::CurrentAccount() {
+    return m_app.GetDataCache().GetLoginInfo();
+}
+
+bool CPluginLoginFlow::IsLoggedIn() {
+    return m_app.GetLoginManager().IsLoginedImpl() != 0;
+}
+
+int CPluginLoginFlow::LastErrorCode() {
+    return m_app.GetDataCache().GetLastErrorCode();
+}
+
+std::u16string CPluginLoginFlow::ErrorText(int code) {
+    return CServerErrorText::Message(m_app.GetDataCache(), code);
+}
+
+bool CPluginLoginFlow::ShowsPartnerMarker() {
+    return m_app.GetLoginInfoStore().GetThirdAccount() != 0;
+}
+
+std::vector<PromotionItem> CPluginLoginFlow::PromotionItems() {
+    std::vector<PromotionItem> items;
+    for (const BackupCategory& row : m_app.GetLoginManager().GetSyncConfig().Rows()) {
+        items.push_back({row.number, row.localCount});
+    }
+    return items;
+}
+
+// The host gives the button in its frame window's coordinates.
+Rect CPluginLoginFlow::AccountButtonRect(HWND owner) {
+    int32_t button[4] = {};
+    if (CPlugin::HostTables().AccountButtonRect(reinterpret_cast<intptr_t>(owner), button) == 0) {
+        return {};
+    }
+    RECT frame{};
+    if (owner != nullptr) {
+        GetWindowRect(owner, &frame);
+    }
+    return {frame.left + button[0], frame.top + button[1], button[2] - button[0],
+            button[3] - button[1]};
+}
+
+void CPluginLoginFlow::Login(const LoginResultInfo& record, intptr_t requester) {
+    m_app.GetLoginManager().Login(record, requester);
+}
+
+void CPluginLoginFlow::Enrol(const std::u16string& email, const std::u16string& password,
+                             intptr_t requester) {
+    m_app.GetLoginManager().Enrol(email, password, requester);
+}
+
+void CPluginLoginFlow::Verify(const LoginResultInfo& record, intptr_t requester) {
+    m_app.GetLoginManager().VerifyWithPassword(record, requester);
+}
+
+void CPluginLoginFlow::NewPictureCode(LoginTaskRecord* record) {
+    m_app.GetLoginManager().NewPictureCode(record);
+}
+
+void CPluginLoginFlow::CountUsage(CounterFile file, int counter) {
+    (file == CounterFile::First ? CStatStore::First() : CStatStore::Second())
+        .SetCounter(counter, -1);
+}
+
+bool CPluginLoginFlow::PostCommand(UINT command, WPARAM wParam, LPARAM lParam) {
+    return m_commandWindow != nullptr &&
+           PostMessageW(m_commandWindow, command, wParam, lParam) != FALSE;
+}
+
+}  // namespace X
