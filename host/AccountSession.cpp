@@ -12,7 +12,7 @@
 namespace nimbo::host {
 
 std::unique_ptr<AccountSession> AccountSession::Start(const HostOptions& options, std::ostream& out,
-                                                      std::ostream& err) {
+                                                      std::ostream& err, AutomaticLogin automatic) {
     if (options.appData && !HostPaths::UseAppDataFolder(*options.appData, err)) {
         return nullptr;
     }
@@ -34,7 +34,9 @@ std::unique_ptr<AccountSession> AccountSession::Start(const HostOptions& options
         err << "nimbo-host: the plug-in did not start\n";
         return nullptr;
     }
-    account->AwaitAutomaticLogin();
+    if (automatic == AutomaticLogin::Await) {
+        account->AwaitAutomaticLogin();
+    }
     return account;
 }
 
@@ -150,11 +152,15 @@ std::optional<intptr_t> AccountSession::WaitForEvent(const std::string& name,
     return m_listener.LastValue(name);
 }
 
-std::string AccountSession::LastErrorText() const {
+void* AccountSession::PluginExport(const char* name) const {
     const HMODULE module = GetModuleHandleFromAddress(
         reinterpret_cast<const void*>(m_session->Library().Exports().extInit));
-    const auto lastError = reinterpret_cast<ApiGetLastLoginErrorFn>(
-        GetProcAddress(module, DovezIduve3::kApiGetLastLoginError));
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
+std::string AccountSession::LastErrorText() const {
+    const auto lastError =
+        reinterpret_cast<ApiGetLastLoginErrorFn>(PluginExport(DovezIduve3::kApiGetLastLoginError));
     int32_t code = 0;
     char16_t message[1024] = {};
     if (lastError == nullptr || lastError(&code, message, 1024) == 0) {

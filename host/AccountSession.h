@@ -26,9 +26,13 @@ public:
     // How long a whole account command may run before the process gives up.
     static constexpr std::chrono::seconds kCommandLimit{300};
 
+    // Whether Start waits for the automatic login of the saved account to end.
+    enum class AutomaticLogin { Await, DoNotAwait };
+
     // Null after writing the reason to err.
     static std::unique_ptr<AccountSession> Start(const HostOptions& options, std::ostream& out,
-                                                 std::ostream& err);
+                                                 std::ostream& err,
+                                                 AutomaticLogin automatic = AutomaticLogin::Await);
     ~AccountSession();
     AccountSession(const AccountSession&) = delete;
     AccountSession& operator=(const AccountSession&) = delete;
@@ -54,6 +58,11 @@ public:
     // Waits for the account key after the automatic login; false, with the reason on err, when
     // it did not come.
     bool AwaitAccountKey(std::ostream& err);
+
+    // The host's frame window, which owns the plug-in's windows.
+    HWND FrameHandle() { return m_session->Frame().Handle(); }
+    // An export of the plug-in; null when it has none of that name.
+    void* PluginExport(const char* name) const;
 
     // "error CODE: MESSAGE" of the last login or registration.
     std::string LastErrorText() const;

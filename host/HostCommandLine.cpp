@@ -47,7 +47,7 @@ std::optional<size_t> CommandArgumentCount(std::string_view command) {
     if (command == "run" || command == "status" || command == "accounts" || command == "logout") {
         return 0;
     }
-    if (command == "login" || command == "restore" || command == "gallery") {
+    if (command == "login" || command == "restore" || command == "gallery" || command == "drive") {
         return 1;
     }
     if (command == "backup") {
@@ -70,6 +70,9 @@ const char* CommandArgumentNames(std::string_view command) {
     }
     if (command == "gallery") {
         return "DIR";
+    }
+    if (command == "drive") {
+        return "SCRIPT";
     }
     return command == "login" ? "USER" : "CONTEXT TEXT";
 }
@@ -205,6 +208,11 @@ std::string HostCommandLine::Usage() {
            "                      CATEGORY: favorites, options, passwords, reminders\n"
            "  gallery DIR         save every plug-in window with sample content as\n"
            "                      DIR/<window>.png (on the headless display unless told)\n"
+           "  drive SCRIPT        start, and drive the plug-in's windows with the steps of\n"
+           "                      SCRIPT, one a line (on the headless display unless told):\n"
+           "                      show login|enrol, type CONTROL TEXT, click CONTROL,\n"
+           "                      key Tab|Enter|Backspace|Escape|Up|Down,\n"
+           "                      wait EVENT [SECONDS], shot FILE\n"
            "  /tp:15 /v:FOLDER    (the plug-in's record-copy request, alone on the line) copy\n"
            "                      the profile's records into the account folder FOLDER\n"
            "options:\n"

@@ -29,7 +29,8 @@ struct HostOptions {
     std::optional<std::string> recordCopyFolder;
     bool help = false;
     std::string command;
-    // The command's own arguments: login USER; encrypt and decrypt CONTEXT TEXT; gallery DIR.
+    // The command's own arguments: login USER; encrypt and decrypt CONTEXT TEXT; gallery DIR;
+    // drive SCRIPT.
     std::vector<std::string> commandArguments;
     // run: how long to serve; without it the host serves until it is told to stop.
     std::optional<uint32_t> seconds;

@@ -5,6 +5,7 @@
 
 #include "AccountsCommand.h"
 #include "BackupCommand.h"
+#include "DriveCommand.h"
 #include "GalleryCommand.h"
 #include "HostCommandLine.h"
 #include "LoginCommand.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         nimbo::SetMessageBoxAnswer(*parsed.options.answer);
     }
     const nimbo::host::HostOptions& options = parsed.options;
-    if (options.display && options.command != "gallery") {
+    if (options.display && options.command != "gallery" && options.command != "drive") {
         std::string reason;
         if (!nimbo::OpenDisplay(*options.display, &reason)) {
             std::cerr << "nimbo-host: no " << nimbo::DisplayKindName(*options.display)
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     }
     if (options.command == "gallery") {
         return nimbo::host::GalleryCommand::Execute(options, std::cout, std::cerr);
+    }
+    if (options.command == "drive") {
+        return nimbo::host::DriveCommand::Execute(options, std::cout, std::cerr);
     }
     if (options.command == "status") {
         return nimbo::host::StatusCommand::Execute(options, std::cout, std::cerr);

@@ -4,6 +4,9 @@
 # automatically, its cookies checked by the server), encrypt and decrypt a text under the account
 # key, back up its profile, restore it into a second profile of another application-data folder
 # (a second machine) and compare the files, and log out; each step prints the plug-in's events.
+# Then scripts drive the plug-in's windows: a second account registers and the first logs in
+# (a wrong password, then the right one), an ended session asks for the password, and a fourth
+# wrong try asks for a picture code; a screenshot of each window goes to build/demo/windows/.
 # Last, a plain run with the host calls it recorded and the logs the plug-in wrote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,6 +98,70 @@ echo
 echo "== nimbo-host logs out"
 "${host[@]}" logout
 "${host[@]}" status
+
+echo
+echo "== Through the windows, driven by scripts: a second account registers, the first logs in"
+shots="$demo/windows"
+second=${NIMBO_DEMO_SECOND_EMAIL:-second@example.test}
+rm -rf "$shots"
+mkdir -p "$shots"
+cat >"$demo/register-and-login.drive" <<SCRIPT
+# A second account registers on the registration page; the login that follows closes the window.
+show enrol
+type email $second
+type password second secret 2
+type confirm second secret 2
+shot $shots/registration.png
+click submit
+wait OnEnrol_End 60
+wait OnLogin_End 60
+# The first account logs in on the login page: a wrong password first, then the right one.
+show login
+type account $email
+shot $shots/login.png
+type password not the password
+click submit
+wait OnLogin_End 60
+shot $shots/login-failed.png
+type password $password
+key Enter
+wait OnLogin_End 60
+SCRIPT
+"${host[@]}" drive "$demo/register-and-login.drive"
+
+echo
+echo "== The server ends the account's sessions: at the next start the plug-in asks for the password"
+"$build/bin/orb-server" revoke --data "$serverdata" "$email"
+cat >"$demo/verify.drive" <<SCRIPT
+type password $password
+shot $shots/password-verify.png
+click ok
+wait OnLogin_End 60
+SCRIPT
+"${host[@]}" drive "$demo/verify.drive"
+
+echo
+echo "== Three wrong passwords for the second account: the fourth try asks for a picture code"
+{
+  echo "show login"
+  echo "type account $second"
+  for _ in 1 2 3; do
+    echo "type password wrong guess"
+    echo "click submit"
+    echo "wait OnLogin_End 60"
+  done
+  echo "type password wrong guess"
+  echo "click submit"
+  echo "# The code box comes with the server's picture; the demo cannot read it and cancels."
+  echo "type code ABCD"
+  echo "shot $shots/picture-code.png"
+  echo "click cancel"
+  echo "wait OnLogin_End 60"
+  echo "shot $shots/login-after-picture-code.png"
+} >"$demo/picture-code.drive"
+"${host[@]}" drive "$demo/picture-code.drive"
+echo "Screenshots of each window in $shots:"
+ls "$shots"
 
 echo
 echo "== nimbo-host runs the plug-in for $seconds seconds"

@@ -109,6 +109,8 @@ TEST(HostCommandLine, RejectsMalformedCommandLines) {
         {{"run", "--answer", "maybe"}, "maybe"},
         {{"--answer", "yes", "--answer", "no", "run"}, "twice"},
         {{"gallery"}, "DIR"},
+        {{"drive"}, "SCRIPT"},
+        {{"drive", "a", "b"}, "b"},
         {{"run", "--display", "none"}, "none"},
         {{"run", "--display", "wayland"}, "wayland"},
         {{"--display", "x11", "--display", "headless", "run"}, "twice"},
