@@ -164,7 +164,12 @@ DriveRunner::Readiness DriveRunner::Ready(const DriveStep& step, std::string& re
     }
     if (step.kind == DriveStep::Kind::Type || step.kind == DriveStep::Kind::Click) {
         int32_t rect[4] = {};
-        if (m_doors.control(step.target.c_str(), kDriveLocate, rect) != kDriveDone) {
+        const int32_t found = m_doors.control(step.target.c_str(), kDriveLocate, rect);
+        if (found == kDriveDisabled) {
+            reason = "the control '" + step.target + "' of the window " + kind + " takes no input";
+            return Readiness::Waiting;
+        }
+        if (found != kDriveDone) {
             reason = "the window " + kind + " has no control named '" + step.target + "'";
             return Readiness::Waiting;
         }
@@ -269,15 +274,11 @@ void DriveRunner::Fail(const DriveStep& step, const std::string& reason) {
     m_stepsDone = true;
 }
 
-// The windows left open are closed as their close button would; the script ends when none is
-// left, or after kCloseLimit.
+// The windows left open are closed as their close button would (a busy login window waits for
+// its answer first); the script ends when none is left.
 void DriveRunner::CloseWindows() {
-    const Clock::time_point now = Clock::now();
-    if (!m_closeStart) {
-        m_closeStart = now;
-    }
     const HWND top = TopWindow();
-    if (top == nullptr || now - *m_closeStart >= kCloseLimit) {
+    if (top == nullptr) {
         m_done = true;
         return;
     }

@@ -23,7 +23,6 @@ public:
     // How long an input step waits for a plug-in window, for its control and for the window
     // to take input again (after a shake).
     static constexpr std::chrono::seconds kWindowLimit{5};
-    static constexpr std::chrono::seconds kCloseLimit{10};
     static constexpr unsigned kTickMs = 20;
 
     struct PluginDoors {
@@ -69,7 +68,6 @@ private:
     size_t m_eventCursor = 0;
     std::optional<std::chrono::steady_clock::time_point> m_startWait;
     std::optional<std::chrono::steady_clock::time_point> m_stepStart;
-    std::optional<std::chrono::steady_clock::time_point> m_closeStart;
     std::string m_failure;
     bool m_started = false;
     bool m_stepsDone = false;

@@ -66,5 +66,5 @@ extern "C" __attribute__((visibility("default"))) int32_t NimboDriveControl(cons
         rect[2] = screen.x + bounds.Right();
         rect[3] = screen.y + bounds.Bottom();
     }
-    return kDriveDone;
+    return control->IsLive() ? kDriveDone : kDriveDisabled;
 }

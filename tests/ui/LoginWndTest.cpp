@@ -247,6 +247,21 @@ TEST_F(LoginWndTest, ASecondShowRequestSwitchesThePageOfTheOpenWindow) {
     EXPECT_EQ(window->FindShown("account"), nullptr);
 }
 
+TEST_F(LoginWndTest, TheSwitchStripSlidesToTheOtherPageAndPostsItsCommand) {
+    auto window = Open();
+    Click(CentreOf(*window, *window->FindShown("switchStrip")));
+    EXPECT_EQ(m_flow.CountOf(X::UiCommand::kSlidToEnrol), 1u);
+    ASSERT_TRUE(nimbo::test::PumpUntil([&] { return !window->ShowsLoginPage(); }));
+    ASSERT_TRUE(nimbo::test::PumpUntil([&] { return window->FindShown("account") == nullptr; }));
+    Click(CentreOf(*window, *window->FindShown("switchStrip")));
+    EXPECT_EQ(m_flow.CountOf(X::UiCommand::kSlidToLogin), 1u);
+    ASSERT_TRUE(nimbo::test::PumpUntil([&] { return window->ShowsLoginPage(); }));
+    // No slide while a login runs.
+    SubmitLogin(*window);
+    Click(CentreOf(*window, *window->FindShown("switchStrip")));
+    EXPECT_EQ(m_flow.CountOf(X::UiCommand::kSlidToEnrol), 1u);
+}
+
 TEST_F(LoginWndTest, TheShakeCirclesFor600MsOnItsClockAndComesBack) {
     EXPECT_EQ(X::CShake::Offset(0), (X::Point{0, -3}));
     EXPECT_EQ(X::CShake::Offset(30), (X::Point{3, 0}));

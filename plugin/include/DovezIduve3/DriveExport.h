@@ -22,6 +22,7 @@ inline constexpr int32_t kDriveDone = 1;
 inline constexpr int32_t kDriveNoWindow = 0;
 inline constexpr int32_t kDriveNoControl = -1;  // no shown control of that name
 inline constexpr int32_t kDriveNotFocusable = -2;
+inline constexpr int32_t kDriveDisabled = -3;  // hidden or disabled now (rect is filled)
 // name: the control's name (UTF-8); rect: left, top, right, bottom on the screen.
 using NimboDriveControlFn = int32_t (*)(const char* name, int32_t action, int32_t rect[4]);
 
