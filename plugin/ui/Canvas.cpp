@@ -128,9 +128,61 @@ Size LayoutSize(PangoLayout* layout) {
     return {width, height};
 }
 
+// The UTF-8 bytes of one UTF-16 unit; a surrogate pair's four count for its first unit.
+int Utf8Length(char16_t unit) {
+    if (unit < 0x80) {
+        return 1;
+    }
+    if (unit < 0x800) {
+        return 2;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        return 4;
+    }
+    return unit >= 0xDC00 && unit <= 0xDFFF ? 0 : 3;
+}
+
 // The UTF-8 byte offset of the index-th UTF-16 unit.
 size_t Utf8Offset(std::u16string_view text, size_t index) {
     return nimbo::WideToUtf8(text.substr(0, std::min(index, text.size()))).size();
+}
+
+// The part source of the surface stretched to dest in nine pieces; the margins of nine keep their
+// size, and margins larger than the destination shrink evenly rather than overlap.
+void PaintNine(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& dest,
+               const Edges& nine, double alpha) {
+    const int left = std::min(nine.left, dest.width / 2);
+    const int right = std::min(nine.right, dest.width - left);
+    const int top = std::min(nine.top, dest.height / 2);
+    const int bottom = std::min(nine.bottom, dest.height - top);
+    const int sx[4] = {source.x, source.x + left, source.Right() - right, source.Right()};
+    const int sy[4] = {source.y, source.y + top, source.Bottom() - bottom, source.Bottom()};
+    const int dx[4] = {dest.x, dest.x + left, dest.Right() - right, dest.Right()};
+    const int dy[4] = {dest.y, dest.y + top, dest.Bottom() - bottom, dest.Bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const int sw = sx[column + 1] - sx[column];
+            const int sh = sy[row + 1] - sy[row];
+            const int dw = dx[column + 1] - dx[column];
+            const int dh = dy[row + 1] - dy[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
+                continue;
+            }
+            cairo_save(cr);
+            cairo_rectangle(cr, dx[column], dy[row], dw, dh);
+            cairo_clip(cr);
+            cairo_translate(cr, dx[column], dy[row]);
+            cairo_scale(cr, static_cast<double>(dw) / sw, static_cast<double>(dh) / sh);
+            cairo_set_source_surface(cr, surface, -sx[column], -sy[row]);
+            cairo_pattern_t* pattern = cairo_get_source(cr);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            if (dw == sw && dh == sh) {
+                cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            }
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+        }
+    }
 }
 
 }  // namespace
@@ -253,40 +305,31 @@ void Canvas::DrawImage(const Image& image, const Rect& source, const Rect& dest,
         return;
     }
     cairo_t* cr = m_context->cr;
-    auto* surface = static_cast<cairo_surface_t*>(image.Surface());
-    // Margins larger than the destination shrink evenly rather than overlap.
-    const int left = std::min(nine.left, dest.width / 2);
-    const int right = std::min(nine.right, dest.width - left);
-    const int top = std::min(nine.top, dest.height / 2);
-    const int bottom = std::min(nine.bottom, dest.height - top);
-    const int sx[4] = {source.x, source.x + left, source.Right() - right, source.Right()};
-    const int sy[4] = {source.y, source.y + top, source.Bottom() - bottom, source.Bottom()};
-    const int dx[4] = {dest.x, dest.x + left, dest.Right() - right, dest.Right()};
-    const int dy[4] = {dest.y, dest.y + top, dest.Bottom() - bottom, dest.Bottom()};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const int sw = sx[column + 1] - sx[column];
-            const int sh = sy[row + 1] - sy[row];
-            const int dw = dx[column + 1] - dx[column];
-            const int dh = dy[row + 1] - dy[row];
-            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
-                continue;
-            }
-            cairo_save(cr);
-            cairo_rectangle(cr, dx[column], dy[row], dw, dh);
-            cairo_clip(cr);
-            cairo_translate(cr, dx[column], dy[row]);
-            cairo_scale(cr, static_cast<double>(dw) / sw, static_cast<double>(dh) / sh);
-            cairo_set_source_surface(cr, surface, -sx[column], -sy[row]);
-            cairo_pattern_t* pattern = cairo_get_source(cr);
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-            if (dw == sw && dh == sh) {
-                cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-            }
-            cairo_paint_with_alpha(cr, alpha);
-            cairo_restore(cr);
-        }
+    if (nine == Edges{}) {
+        PaintNine(cr, static_cast<cairo_surface_t*>(image.Surface()), source, dest, nine, alpha);
+        return;
     }
+    // A frame is stretched in nine pieces once per size and kept with its picture; a repaint
+    // puts the copy down in one piece.
+    const Image::StretchKey key{source, {dest.width, dest.height}, nine};
+    const Image* copy = image.FindStretched(key);
+    if (copy == nullptr) {
+        std::shared_ptr<Image> made = Image::Blank(key.size);
+        {
+            Canvas into(*made);
+            PaintNine(into.m_context->cr, static_cast<cairo_surface_t*>(image.Surface()), source,
+                      {0, 0, dest.width, dest.height}, nine, 1.0);
+            into.Pixels();
+        }
+        copy = made.get();
+        image.KeepStretched(key, std::move(made));
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(copy->Surface()), dest.x, dest.y);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
 }
 
 void Canvas::DrawText(std::u16string_view text, const Font& font, uint32_t argb, const Rect& box,
@@ -348,7 +391,24 @@ int Canvas::CaretX(std::u16string_view text, const Font& font, size_t index) {
     return PANGO_PIXELS(strong.x);
 }
 
+std::vector<int> Canvas::CaretStops(std::u16string_view text, const Font& font) {
+    LayoutPtr layout = MakeLayout(MeasuringContext(), nimbo::WideToUtf8(text), font);
+    std::vector<int> stops;
+    stops.reserve(text.size() + 1);
+    int offset = 0;
+    for (size_t index = 0; index <= text.size(); ++index) {
+        PangoRectangle strong{};
+        pango_layout_get_cursor_pos(layout.get(), offset, &strong, nullptr);
+        stops.push_back(PANGO_PIXELS(strong.x));
+        if (index < text.size()) {
+            offset += Utf8Length(text[index]);
+        }
+    }
+    return stops;
+}
+
 size_t Canvas::IndexAtX(std::u16string_view text, const Font& font, int x) {
+    const std::vector<int> stops = CaretStops(text, font);
     size_t best = 0;
     int bestDistance = std::abs(x);
     for (size_t index = 1; index <= text.size(); ++index) {
@@ -356,7 +416,7 @@ size_t Canvas::IndexAtX(std::u16string_view text, const Font& font, int x) {
         if (index < text.size() && text[index] >= 0xDC00 && text[index] <= 0xDFFF) {
             continue;
         }
-        const int distance = std::abs(CaretX(text, font, index) - x);
+        const int distance = std::abs(stops[index] - x);
         if (distance < bestDistance) {
             best = index;
             bestDistance = distance;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/Font.h"
 #include "ui/Geometry.h"
@@ -64,6 +65,9 @@ public:
     static Size MeasureWrapped(std::u16string_view text, const Font& font, int width);
     // The x offset of the caret before the index-th UTF-16 unit.
     static int CaretX(std::u16string_view text, const Font& font, size_t index);
+    // The caret's x offset before every UTF-16 unit and after the last (text.size() + 1 values),
+    // from one layout; the second unit of a surrogate pair has the pair's end.
+    static std::vector<int> CaretStops(std::u16string_view text, const Font& font);
     // The UTF-16 index whose caret position is nearest to x.
     static size_t IndexAtX(std::u16string_view text, const Font& font, int x);
 

@@ -78,17 +78,27 @@ Rect EditBox::TextBox() const {
     return box;
 }
 
+const std::vector<int>& EditBox::ShownStops() const {
+    std::u16string shown = m_model.Shown();
+    if (m_stops.empty() || shown != m_stopsText) {
+        m_stops = Canvas::CaretStops(shown, m_font);
+        m_stopsText = std::move(shown);
+    }
+    return m_stops;
+}
+
 // The caret position in the shown text: a password shows one dot per character, not per unit.
 int EditBox::ShownCaretX(size_t index) const {
+    const std::vector<int>& stops = ShownStops();
     const std::u16string& text = m_model.Text();
     if (!m_model.IsPassword()) {
-        return Canvas::CaretX(text, m_font, index);
+        return stops[std::min(index, stops.size() - 1)];
     }
     size_t dots = 0;
     for (size_t i = 0; i < index && i < text.size(); ++i) {
         dots += text[i] >= 0xDC00 && text[i] <= 0xDFFF ? 0 : 1;
     }
-    return Canvas::CaretX(m_model.Shown(), m_font, dots);
+    return stops[std::min(dots, stops.size() - 1)];
 }
 
 size_t EditBox::IndexAt(Point point) const {
@@ -187,7 +197,7 @@ void EditBox::Changed(bool textChanged) {
 // The text moves so that the caret stays inside the box.
 void EditBox::ScrollToCaret(const Rect& box) {
     const int caret = ShownCaretX(m_model.Caret());
-    const int full = Canvas::MeasureText(m_model.Shown(), m_font).width;
+    const int full = ShownStops().back();
     if (caret - m_scroll > box.width - 2) {
         m_scroll = caret - box.width + 2;
     } else if (caret < m_scroll) {

@@ -4,6 +4,8 @@
 // maps keys and the pointer onto it and paints. UI thread.
 #pragma once
 
+#include <vector>
+
 #include "ui/Control.h"
 #include "ui/EditModel.h"
 #include "ui/Font.h"
@@ -48,6 +50,7 @@ private:
     Rect TextBox() const;
     size_t IndexAt(Point point) const;
     int ShownCaretX(size_t index) const;
+    const std::vector<int>& ShownStops() const;
     void Changed(bool textChanged);
     void ScrollToCaret(const Rect& box);
 
@@ -60,6 +63,9 @@ private:
     uint32_t m_textColor = kTextColor;
     bool m_focused = false;
     bool m_error = false;
+    // The caret stops of the shown text, measured again only when that text changes.
+    mutable std::u16string m_stopsText;
+    mutable std::vector<int> m_stops;
 };
 
 }  // namespace X

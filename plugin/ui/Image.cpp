@@ -64,6 +64,22 @@ int Image::Stride() const {
     return cairo_image_surface_get_stride(static_cast<cairo_surface_t*>(m_surface));
 }
 
+const Image* Image::FindStretched(const StretchKey& key) const {
+    for (const Stretched& stretched : m_stretched) {
+        if (stretched.key == key) {
+            return stretched.copy.get();
+        }
+    }
+    return nullptr;
+}
+
+void Image::KeepStretched(const StretchKey& key, std::shared_ptr<const Image> copy) const {
+    if (m_stretched.size() >= kMaxStretched) {
+        m_stretched.erase(m_stretched.begin());
+    }
+    m_stretched.push_back({key, std::move(copy)});
+}
+
 Image::~Image() {
     cairo_surface_destroy(static_cast<cairo_surface_t*>(m_surface));
 }

@@ -1,11 +1,14 @@
-// A decoded picture (premultiplied ARGB) that controls draw and share. Immutable once made;
-// painted only on the user-interface thread, may be decoded on any.
+// A decoded picture (premultiplied ARGB) that controls draw and share. Its pixels never change
+// once made; it keeps the copies of itself that a Canvas stretched, so that a repaint does not
+// stretch the same frame again. Painted only on the user-interface thread (where its copies are
+// kept), may be decoded on any.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/Geometry.h"
 
@@ -30,11 +33,30 @@ public:
     // The drawing library's surface, for the Canvas only.
     void* Surface() const { return m_surface; }
 
+    // What a stretched copy was made from: a part of this picture, its size and its margins.
+    struct StretchKey {
+        Rect source;
+        Size size;
+        Edges nine;
+        bool operator==(const StretchKey&) const = default;
+    };
+    // A copy the Canvas made before; null when there is none.
+    const Image* FindStretched(const StretchKey& key) const;
+    // Keeps a copy; the oldest goes when a picture has kMaxStretched of them.
+    void KeepStretched(const StretchKey& key, std::shared_ptr<const Image> copy) const;
+    static constexpr size_t kMaxStretched = 32;
+
 private:
     Image(void* surface, Size size) : m_surface(surface), m_size(size) {}
 
+    struct Stretched {
+        StretchKey key;
+        std::shared_ptr<const Image> copy;
+    };
+
     void* m_surface;
     Size m_size;
+    mutable std::vector<Stretched> m_stretched;
 };
 
 }  // namespace X
