@@ -75,8 +75,10 @@ void DemoWindow::AddHeader(Control& root) {
                                u"云朵帐号 · 控件一览");
     title.SetFont(Font::Title());
     SmallLabel(root, "subtitle", u"每种控件的样子与状态，由工具包自己绘制", kLeft + 52, 40, 320);
-    Make<PictureButton>(root, Placement::RightTop(12, 12, 24, 24), "close", Pictures::kCloseButton)
-        .SetNineGrid({});
+    PictureButton& close = Make<PictureButton>(root, Placement::RightTop(12, 12, 24, 24), "close",
+                                               Pictures::kCloseButton);
+    close.SetNineGrid({});
+    close.SetTooltip(u"关闭");
     Make<Panel>(root, Placement::LeftTop(0, 68, kBodyWidth, 1), "rule")
         .SetBackgroundColor(Colors::kHairline);
 }
@@ -132,10 +134,12 @@ void DemoWindow::AddStatusColumn(Control& root) {
                                         Pictures::kAccountLoggedOut);
     head.SetRound(true);
     head.SetClickable(true);
+    head.SetTooltip(u"更换头像");
     Label& nick = Make<Label>(card, Placement::LeftTop(76, 18, 160, 20), "nick", u"云朵用户");
     nick.SetFont({Font::kDefaultFamily, 14, true});
     SmallLabel(card, "level", u"Lv 5 · 经验 1,280 / 1,500", 76, 42, 180);
-    Make<Link>(card, Placement::RightTop(16, 18, 56, 20), "signin", u"签到 +5");
+    Make<Link>(card, Placement::RightTop(16, 18, 56, 20), "signin", u"签到 +5")
+        .SetTooltip(u"每天签到一次，经验 +5");
     RichText& welcome =
         Make<RichText>(card, Placement::LeftTop(16, 76, kRightWidth - 32, 40), "welcome");
     welcome.SetText(kWelcome);
@@ -143,7 +147,8 @@ void DemoWindow::AddStatusColumn(Control& root) {
     Label& backup = Make<Label>(root, Placement::LeftTop(kRight, 224, 160, 20), "backupTitle",
                                 u"自动备份浏览器数据");
     backup.SetFont({Font::kDefaultFamily, 13, true});
-    Make<Switch>(root, Placement::RightTop(24, 226, 28, 16), "autoBackup", true);
+    Make<Switch>(root, Placement::RightTop(24, 226, 28, 16), "autoBackup", true)
+        .SetTooltip(u"收藏夹、浏览器设置、保存的密码和消息提醒帐号有改动时自动备份到云朵帐号");
 
     TwoPage& pages = Make<TwoPage>(root, Placement::LeftTop(kRight, 252, kRightWidth, 72), "pages");
     const std::pair<const char16_t*, const char16_t*> rows[2][2] = {

@@ -18,6 +18,7 @@
 #include "ui/PictureResources.h"
 #include "ui/PopupMenu.h"
 #include "ui/SampleLoginFlow.h"
+#include "ui/TooltipWnd.h"
 #include "ui/VerifyPasswordWnd.h"
 
 namespace X {
@@ -87,6 +88,23 @@ void SaveLoginWindows(const std::string& folder, std::vector<std::string>& saved
     }
 }
 
+// The hint of a control as it pops up when the pointer rests on the control's middle.
+void SaveHint(Window& window, const std::string& control, const std::string& folder,
+              std::vector<std::string>& saved) {
+    Control* target = window.FindControl(control);
+    if (target == nullptr) {
+        return;
+    }
+    const Rect screen = window.ScreenRect();
+    const Rect& bounds = target->Bounds();
+    TooltipWnd hint;
+    if (hint.ShowAt(
+            window.Handle(), target->Tooltip(),
+            {screen.x + bounds.x + bounds.width / 2, screen.y + bounds.y + bounds.height / 2})) {
+        SaveShot(hint, folder, saved);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> Gallery::Save(const std::string& folder, HMODULE module) {
@@ -107,6 +125,7 @@ std::vector<std::string> Gallery::Save(const std::string& folder, HMODULE module
                     menu->Close();
                 }
             }
+            SaveHint(demo, "autoBackup", folder, saved);
         }
         SaveLoginWindows(folder, saved);
         MessageBoxWnd box(

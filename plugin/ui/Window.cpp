@@ -10,6 +10,7 @@
 #include "ui/Gl.h"
 #include "ui/InstanceSlot.h"
 #include "ui/PictureIds.h"
+#include "ui/Tooltip.h"
 #include "ui/WindowPlacement.h"
 
 namespace X {
@@ -112,6 +113,7 @@ void Window::Show(bool activate) {
 }
 
 void Window::Hide() {
+    ResetHint();
     if (m_hwnd != nullptr) {
         ShowWindow(m_hwnd, SW_HIDE);
     }
@@ -285,6 +287,9 @@ void Window::OnControlChanged(Control& control) {
     if (control.IsLive()) {
         return;
     }
+    if (m_tooltip) {
+        m_tooltip->Forget(control);
+    }
     if (m_hover == &control) {
         m_hover = nullptr;
     }
@@ -343,8 +348,10 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_MOUSELEAVE:
             SetHover(nullptr);
+            ResetHint();
             return 0;
         case WM_MOUSEWHEEL:
+            HoldHint();
             if (Control* target = m_hover != nullptr ? m_hover : m_focus) {
                 target->OnWheel(static_cast<int16_t>((wParam >> 16) & 0xFFFF));
             }
@@ -358,6 +365,7 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_KILLFOCUS:
+            ResetHint();
             OnDeactivate();
             return 0;
         case WM_CAPTURECHANGED:
@@ -404,12 +412,42 @@ void Window::OnPointerMove(Point point) {
     }
     Control* hit = m_root->HitTest(point);
     SetHover(hit != nullptr && hit->IsLive() && hit != m_root.get() ? hit : nullptr);
+    TrackHint(point);
     if (m_hover != nullptr) {
         m_hover->OnMove(point);
     }
 }
 
+Tooltip& Window::Hints() {
+    if (!m_tooltip) {
+        m_tooltip = std::make_unique<Tooltip>(*this);
+    }
+    return *m_tooltip;
+}
+
+// Windows without hints make no tooltip at all.
+void Window::TrackHint(Point point) {
+    if (!m_tooltip && Tooltip::HintOwner(m_hover) == nullptr) {
+        return;
+    }
+    const Rect screen = ScreenRect();
+    Hints().OnPointerMove(m_hover, {screen.x + point.x, screen.y + point.y});
+}
+
+void Window::HoldHint() {
+    if (m_tooltip) {
+        m_tooltip->OnPress();
+    }
+}
+
+void Window::ResetHint() {
+    if (m_tooltip) {
+        m_tooltip->Reset();
+    }
+}
+
 void Window::OnPointerDown(Point point) {
+    HoldHint();
     LayoutIfNeeded();
     Control* hit = m_root->HitTest(point);
     if (hit != nullptr && hit->IsLive() && hit->TakesPointer()) {
@@ -441,6 +479,7 @@ void Window::OnPointerUp(Point point) {
 }
 
 void Window::OnKeyDown(UINT key) {
+    HoldHint();
     if (m_focus != nullptr && m_focus->IsLive() && m_focus->OnKey(key)) {
         return;
     }

@@ -16,6 +16,7 @@ namespace X {
 
 class Canvas;
 class InstanceSlot;
+class Tooltip;
 
 class Window {
 public:
@@ -72,6 +73,8 @@ public:
     // Moves the focus to the next focusable control in tree order (Tab).
     void FocusNext();
     Control* HoverControl() const { return m_hover; }
+    // The hints of this window's controls (made on first use).
+    Tooltip& Hints();
 
     void Invalidate();
     void RequestLayout();
@@ -109,6 +112,10 @@ private:
     void OnPointerUp(Point point);
     void OnKeyDown(UINT key);
     void SetHover(Control* control);
+    // The pointer's hint follows a move; a press, key or wheel holds it off; ResetHint hides it.
+    void TrackHint(Point point);
+    void HoldHint();
+    void ResetHint();
     void LayoutIfNeeded();
 
     std::string m_name;
@@ -129,6 +136,7 @@ private:
     bool m_modalDone = false;
     int m_modalResult = kResultCancel;
     InstanceSlot* m_slot = nullptr;
+    std::unique_ptr<Tooltip> m_tooltip;
 };
 
 template <typename T>
