@@ -63,7 +63,7 @@ void EditBox::SetTextColor(uint32_t argb) {
 }
 
 std::u16string EditBox::ShownText() const {
-    if (m_model.Text().empty() && !m_focused) {
+    if (m_model.Text().empty()) {
         return m_cue;
     }
     return m_model.Shown();
@@ -224,9 +224,8 @@ void EditBox::Paint(Canvas& canvas) {
     canvas.Save();
     canvas.ClipTo(box);
     if (m_model.Text().empty()) {
-        if (!m_focused) {
-            canvas.DrawTextAt(m_cue, m_font, Colors::kCueText, {box.x, top});
-        }
+        // The cue stays until something is typed, behind the caret of a focused box.
+        canvas.DrawTextAt(m_cue, m_font, Colors::kCueText, {box.x, top});
     } else {
         if (m_focused && m_model.HasSelection()) {
             const int from = ShownCaretX(m_model.SelectionStart()) - m_scroll;

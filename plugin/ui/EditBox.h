@@ -34,7 +34,7 @@ public:
     uint32_t TextColor() const { return m_textColor; }
     const EditModel& Model() const { return m_model; }
     bool HasFocus() const { return m_focused; }
-    // What the box shows now: the text (or dots), or the cue text while empty and unfocused.
+    // What the box shows now: the text (or dots), or the cue text while empty.
     std::u16string ShownText() const;
 
     bool IsFocusable() const override { return true; }

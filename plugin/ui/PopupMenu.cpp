@@ -1,5 +1,7 @@
 #include "ui/PopupMenu.h"
 
+#include <algorithm>
+
 #include "nimbo/Display.h"
 #include "ui/Canvas.h"
 #include "ui/Colors.h"
@@ -79,6 +81,9 @@ public:
     }
 
     void Paint(Canvas& canvas) override {
+        // When some rows have a picture, every row's text starts after the pictures' column.
+        const bool pictures = std::any_of(m_menu.m_rows.begin(), m_menu.m_rows.end(),
+                                          [](const MenuRow& row) { return row.picture != 0; });
         for (size_t i = 0; i < m_menu.m_rows.size(); ++i) {
             const MenuRow& row = m_menu.m_rows[i];
             const Rect rect = RowRect(static_cast<int>(i));
@@ -86,13 +91,13 @@ public:
             if (hover || row.id == m_menu.m_selected) {
                 DrawStripFrame(canvas, Pictures::kRow, 2, hover ? 0 : 1, rect, Pictures::kRowGrid);
             }
-            int textX = rect.x + 12;
+            const int pictureX = rect.x + 12;
             if (row.picture != 0) {
                 if (auto picture = LoadPicture(row.picture)) {
-                    canvas.DrawImage(*picture, {textX, rect.y + (kRowHeight - 16) / 2, 16, 16});
+                    canvas.DrawImage(*picture, {pictureX, rect.y + (kRowHeight - 16) / 2, 16, 16});
                 }
-                textX += 24;
             }
+            const int textX = pictures ? pictureX + 24 : pictureX;
             const int buttonRoom = row.hasButton ? kButtonSize + 12 : 0;
             canvas.DrawText(row.text, Font::Body(),
                             row.id == m_menu.m_selected ? Colors::kAccent : Colors::kText,

@@ -90,8 +90,9 @@ TEST_F(EditBoxTest, ClipboardCopiesAndPastesButNeverAPassword) {
 }
 
 TEST_F(EditBoxTest, PasswordDotsCueTextAndTabOrder) {
-    // The cue text shows while a box is empty and has no focus.
-    EXPECT_EQ(m_user->ShownText(), u"");
+    // The cue text shows while a box is empty, with the focus or without, until typing starts.
+    ASSERT_EQ(m_window.FocusControl(), m_user);
+    EXPECT_EQ(m_user->ShownText(), u"邮箱 / 用户名");
     EXPECT_EQ(m_password->ShownText(), u"");
     InjectKey(VK_TAB, true);
     EXPECT_EQ(m_window.FocusControl(), m_password);

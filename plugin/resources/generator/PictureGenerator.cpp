@@ -294,7 +294,9 @@ void LoginBackground(cairo_t* cr, bool withHeadline) {
 
 std::vector<Picture> AllPictures() {
     std::vector<Picture> pictures;
-    pictures.push_back({P::kAccountLoggedOut, 32, 32, [](cairo_t* cr) {
+    // Drawn at 96 so that it stays sharp at the 48 pixels of a card and the host's sizes.
+    pictures.push_back({P::kAccountLoggedOut, 96, 96, [](cairo_t* cr) {
+                            cairo_scale(cr, 3, 3);
                             Set(cr, Hex(0xEEF1F4));
                             cairo_arc(cr, 16, 16, 15.5, 0, 2 * M_PI);
                             cairo_fill(cr);
