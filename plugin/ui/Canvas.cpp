@@ -305,12 +305,14 @@ void Canvas::DrawImage(const Image& image, const Rect& source, const Rect& dest,
         return;
     }
     cairo_t* cr = m_context->cr;
-    if (nine == Edges{}) {
+    const bool stretched =
+        nine != Edges{} || source.width != dest.width || source.height != dest.height;
+    if (!stretched || !image.KeepsStretched()) {
         PaintNine(cr, static_cast<cairo_surface_t*>(image.Surface()), source, dest, nine, alpha);
         return;
     }
-    // A frame is stretched in nine pieces once per size and kept with its picture; a repaint
-    // puts the copy down in one piece.
+    // A decoded picture is stretched (in nine pieces for a frame) once per size and the copy kept
+    // with it; a repaint puts the copy down in one piece.
     const Image::StretchKey key{source, {dest.width, dest.height}, nine};
     const Image* copy = image.FindStretched(key);
     if (copy == nullptr) {

@@ -35,7 +35,7 @@ std::shared_ptr<const Image> Image::FromPng(std::string_view bytes) {
     }
     const Size size{cairo_image_surface_get_width(surface),
                     cairo_image_surface_get_height(surface)};
-    return std::shared_ptr<const Image>(new Image(surface, size));
+    return std::shared_ptr<const Image>(new Image(surface, size, true));
 }
 
 std::shared_ptr<const Image> Image::FromFile(const std::string& path) {
@@ -51,7 +51,7 @@ std::shared_ptr<const Image> Image::FromFile(const std::string& path) {
 std::shared_ptr<Image> Image::Blank(Size size) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
-    return std::shared_ptr<Image>(new Image(surface, size));
+    return std::shared_ptr<Image>(new Image(surface, size, false));
 }
 
 const uint32_t* Image::Pixels() const {

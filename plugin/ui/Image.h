@@ -1,6 +1,6 @@
 // A decoded picture (premultiplied ARGB) that controls draw and share. Its pixels never change
 // once made; it keeps the copies of itself that a Canvas stretched, so that a repaint does not
-// stretch the same frame again. Painted only on the user-interface thread (where its copies are
+// stretch the same picture again. Painted only on the user-interface thread (where its copies are
 // kept), may be decoded on any.
 #pragma once
 
@@ -40,6 +40,9 @@ public:
         Edges nine;
         bool operator==(const StretchKey&) const = default;
     };
+    // Decoded pictures keep their stretched copies; blank ones (drawn at run time, such as a
+    // window's picture for an animation that changes size at every frame) do not.
+    bool KeepsStretched() const { return m_keepsStretched; }
     // A copy the Canvas made before; null when there is none.
     const Image* FindStretched(const StretchKey& key) const;
     // Keeps a copy; the oldest goes when a picture has kMaxStretched of them.
@@ -47,7 +50,8 @@ public:
     static constexpr size_t kMaxStretched = 32;
 
 private:
-    Image(void* surface, Size size) : m_surface(surface), m_size(size) {}
+    Image(void* surface, Size size, bool keepsStretched)
+        : m_surface(surface), m_size(size), m_keepsStretched(keepsStretched) {}
 
     struct Stretched {
         StretchKey key;
@@ -56,6 +60,7 @@ private:
 
     void* m_surface;
     Size m_size;
+    bool m_keepsStretched;
     mutable std::vector<Stretched> m_stretched;
 };
 
