@@ -109,8 +109,8 @@ void BM_ToolkitRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ToolkitRepaint)->Unit(benchmark::kMicrosecond);
 
-void BM_BareCairoPangoSameContent(benchmark::State& state) {
-    EnsureToolkit();
+// The demo window's draw list, read off its laid-out tree once.
+DrawList DemoDrawList() {
     X::DemoWindow window;
     window.Build(nullptr);
     X::Canvas layoutOnly({X::DemoWindow::kWidth, X::DemoWindow::kHeight});
@@ -118,6 +118,32 @@ void BM_BareCairoPangoSameContent(benchmark::State& state) {
     DrawList list;
     Collect(window.Root(), list, X::Pictures::kWindowFrame);
     Walk(window.Root(), list);
+    return list;
+}
+
+// Each picture scaled to its place once, as a program that keeps its scaled pictures would.
+std::vector<cairo_surface_t*> ScaleOnce(const DrawList& list) {
+    std::vector<cairo_surface_t*> scaled;
+    for (const DrawList::Picture& picture : list.pictures) {
+        const X::Size size = picture.image->GetSize();
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, picture.dest.width, picture.dest.height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, static_cast<double>(picture.dest.width) / size.width,
+                    static_cast<double>(picture.dest.height) / size.height);
+        cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(picture.image->Surface()), 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        scaled.push_back(surface);
+    }
+    return scaled;
+}
+
+// The same pictures and texts with bare cairo and pango calls: each picture scaled to its place
+// at every repaint, or put down from the copies of ScaleOnce when scaled is given.
+void BareDrawing(benchmark::State& state, const std::vector<cairo_surface_t*>* scaled) {
+    EnsureToolkit();
+    const DrawList list = DemoDrawList();
     cairo_surface_t* surface = cairo_image_surface_create(
         CAIRO_FORMAT_ARGB32, X::DemoWindow::kWidth, X::DemoWindow::kHeight);
     cairo_t* cr = cairo_create(surface);
@@ -127,17 +153,22 @@ void BM_BareCairoPangoSameContent(benchmark::State& state) {
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_restore(cr);
-        for (const DrawList::Picture& picture : list.pictures) {
-            const X::Size size = picture.image->GetSize();
+        for (size_t i = 0; i < list.pictures.size(); ++i) {
+            const DrawList::Picture& picture = list.pictures[i];
             cairo_save(cr);
             cairo_rectangle(cr, picture.dest.x, picture.dest.y, picture.dest.width,
                             picture.dest.height);
             cairo_clip(cr);
-            cairo_translate(cr, picture.dest.x, picture.dest.y);
-            cairo_scale(cr, static_cast<double>(picture.dest.width) / size.width,
-                        static_cast<double>(picture.dest.height) / size.height);
-            cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(picture.image->Surface()), 0,
-                                     0);
+            if (scaled != nullptr) {
+                cairo_set_source_surface(cr, (*scaled)[i], picture.dest.x, picture.dest.y);
+            } else {
+                const X::Size size = picture.image->GetSize();
+                cairo_translate(cr, picture.dest.x, picture.dest.y);
+                cairo_scale(cr, static_cast<double>(picture.dest.width) / size.width,
+                            static_cast<double>(picture.dest.height) / size.height);
+                cairo_set_source_surface(
+                    cr, static_cast<cairo_surface_t*>(picture.image->Surface()), 0, 0);
+            }
             cairo_paint(cr);
             cairo_restore(cr);
         }
@@ -159,7 +190,22 @@ void BM_BareCairoPangoSameContent(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+void BM_BareCairoPangoSameContent(benchmark::State& state) {
+    BareDrawing(state, nullptr);
+}
 BENCHMARK(BM_BareCairoPangoSameContent)->Unit(benchmark::kMicrosecond);
+
+// The stricter comparison: the bare side does not scale its pictures again at each repaint either.
+void BM_BareCairoPangoPicturesScaledOnce(benchmark::State& state) {
+    EnsureToolkit();
+    const std::vector<cairo_surface_t*> scaled = ScaleOnce(DemoDrawList());
+    BareDrawing(state, &scaled);
+    for (cairo_surface_t* surface : scaled) {
+        cairo_surface_destroy(surface);
+    }
+}
+BENCHMARK(BM_BareCairoPangoPicturesScaledOnce)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenWindow(benchmark::State& state) {
     EnsureToolkit();
