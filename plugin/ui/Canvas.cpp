@@ -121,6 +121,65 @@ cairo_t* MeasuringContext() {
     return holder.cr;
 }
 
+// How a text is fitted to its box when laid out.
+enum class Fit { None, Cut, Wrap };
+
+void ApplyFit(PangoLayout* layout, Fit fit, int width, TextAlign align) {
+    if (fit != Fit::None) {
+        FitToWidth(layout, width, align);
+    }
+    if (fit == Fit::Cut) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else if (fit == Fit::Wrap) {
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+}
+
+// Texts laid out before, with their font and fitting: a repaint shows the same texts again without
+// shaping them again. Made on the thread's measuring context, which draws the same on every
+// unscaled picture. Bounded, so a long run of changing texts cannot grow it without end.
+struct Layouts {
+    static constexpr size_t kMaxEntries = 512;
+    std::unordered_map<std::string, LayoutPtr> kept;
+};
+
+PangoLayout* KeptLayout(const std::string& utf8, const Font& font, Fit fit, int width,
+                        TextAlign align) {
+    thread_local Layouts layouts;
+    std::string key = FontKey(font) + (font.underline ? "u" : "");
+    if (fit != Fit::None) {
+        key += '/' + std::to_string(static_cast<int>(fit)) + '/' + std::to_string(width) + '/' +
+               std::to_string(static_cast<int>(align));
+    }
+    key += '\x1f' + utf8;
+    if (const auto found = layouts.kept.find(key); found != layouts.kept.end()) {
+        return found->second.get();
+    }
+    if (layouts.kept.size() >= Layouts::kMaxEntries) {
+        layouts.kept.clear();
+    }
+    LayoutPtr layout = MakeLayout(MeasuringContext(), utf8, font);
+    ApplyFit(layout.get(), fit, width, align);
+    PangoLayout* kept = layout.get();
+    layouts.kept.emplace(std::move(key), std::move(layout));
+    return kept;
+}
+
+// The layout to show a text with on cr: a kept one, unless cr is scaled or turned, where glyphs
+// are shaped for the transformation and the text is laid out on cr itself (held by fresh).
+PangoLayout* LayoutToShow(cairo_t* cr, std::u16string_view text, const Font& font, Fit fit,
+                          int width, TextAlign align, LayoutPtr& fresh) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const std::string utf8 = nimbo::WideToUtf8(text);
+    if (matrix.xx == 1 && matrix.yy == 1 && matrix.xy == 0 && matrix.yx == 0) {
+        return KeptLayout(utf8, font, fit, width, align);
+    }
+    fresh = MakeLayout(cr, utf8, font);
+    ApplyFit(fresh.get(), fit, width, align);
+    return fresh.get();
+}
+
 Size LayoutSize(PangoLayout* layout) {
     int width = 0;
     int height = 0;
@@ -337,32 +396,31 @@ void Canvas::DrawImage(const Image& image, const Rect& source, const Rect& dest,
 void Canvas::DrawText(std::u16string_view text, const Font& font, uint32_t argb, const Rect& box,
                       TextAlign align) {
     cairo_t* cr = m_context->cr;
-    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
-    FitToWidth(layout.get(), box.width, align);
-    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-    const Size size = LayoutSize(layout.get());
+    LayoutPtr fresh;
+    PangoLayout* layout = LayoutToShow(cr, text, font, Fit::Cut, box.width, align, fresh);
+    const Size size = LayoutSize(layout);
     SetColor(cr, argb);
     cairo_move_to(cr, box.x, box.y + (box.height - size.height) / 2);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
 }
 
 void Canvas::DrawTextAt(std::u16string_view text, const Font& font, uint32_t argb, Point at) {
     cairo_t* cr = m_context->cr;
-    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
+    LayoutPtr fresh;
+    PangoLayout* layout = LayoutToShow(cr, text, font, Fit::None, 0, TextAlign::Left, fresh);
     SetColor(cr, argb);
     cairo_move_to(cr, at.x, at.y);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
 }
 
 void Canvas::DrawWrapped(std::u16string_view text, const Font& font, uint32_t argb, const Rect& box,
                          TextAlign align) {
     cairo_t* cr = m_context->cr;
-    LayoutPtr layout = MakeLayout(cr, nimbo::WideToUtf8(text), font);
-    FitToWidth(layout.get(), box.width, align);
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    LayoutPtr fresh;
+    PangoLayout* layout = LayoutToShow(cr, text, font, Fit::Wrap, box.width, align, fresh);
     SetColor(cr, argb);
     cairo_move_to(cr, box.x, box.y);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
 }
 
 Size Canvas::MeasureText(std::u16string_view text, const Font& font) {

@@ -43,6 +43,41 @@ TEST(CanvasTest, StretchedFramesAreKeptPerStateAndSize) {
     EXPECT_NEAR(static_cast<int>(PixelOf(faded, 70, 28) >> 24), 128, 1);
 }
 
+// Inked pixels of the canvas in the columns from x on.
+int InkFrom(Canvas& canvas, int x) {
+    int ink = 0;
+    for (int y = 0; y < canvas.GetSize().height; ++y) {
+        for (int column = x; column < canvas.GetSize().width; ++column) {
+            ink += (PixelOf(canvas, column, y) >> 24) != 0 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Laid-out texts are kept between repaints: a kept layout must still follow the box's width and
+// the font's underline.
+TEST(CanvasTest, KeptTextLayoutsFollowTheWidthAndTheUnderline) {
+    const std::u16string text = u"收藏夹、浏览器设置和保存的密码";
+    X::Font font;
+    for (int round = 0; round < 2; ++round) {
+        Canvas wide({400, 40});
+        wide.DrawText(text, font, X::Colors::kText, {0, 0, 400, 40});
+        EXPECT_GT(InkFrom(wide, 100), 0);
+        Canvas cut({400, 40});
+        cut.DrawText(text, font, X::Colors::kText, {0, 0, 80, 40});
+        EXPECT_EQ(InkFrom(cut, 81), 0);
+        Canvas wrapped({400, 80});
+        wrapped.DrawWrapped(text, font, X::Colors::kText, {0, 0, 80, 80});
+        EXPECT_EQ(InkFrom(wrapped, 81), 0);
+    }
+    Canvas plain({200, 40});
+    plain.DrawTextAt(u"Orb", font, X::Colors::kText, {0, 0});
+    font.underline = true;
+    Canvas underlined({200, 40});
+    underlined.DrawTextAt(u"Orb", font, X::Colors::kText, {0, 0});
+    EXPECT_GT(InkFrom(underlined, 0), InkFrom(plain, 0));
+}
+
 TEST(CanvasTest, CaretStopsMatchTheCaretOfEachIndex) {
     const X::Font font;
     for (const std::u16string text : {u"", u"abc", u"云朵 Orb", u"pa😀s"}) {
