@@ -44,10 +44,6 @@ void Tooltip::OnPointerMove(Control* control, Point screen) {
     }
 }
 
-void Tooltip::OnLeave() {
-    Reset();
-}
-
 void Tooltip::OnPress() {
     HidePopup();
     StopTimer();

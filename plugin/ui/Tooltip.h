@@ -37,11 +37,10 @@ public:
 
     // The pointer moved to a screen point over control (null: over none of the window's controls).
     void OnPointerMove(Control* control, Point screen);
-    // The pointer left the window.
-    void OnLeave();
     // A press, a key or the wheel: the hint hides and waits for another control.
     void OnPress();
-    // Hides the hint; the pointer's control must be entered again.
+    // Hides the hint (the pointer left the window, which hid or lost the focus); the pointer's
+    // control must be entered again.
     void Reset();
     // The control is going away or can no longer be pointed at.
     void Forget(const Control& control);
