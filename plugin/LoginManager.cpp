@@ -81,6 +81,7 @@ void CLoginManager::Exit() {
     m_logoutCodes.Clear();
     m_adapter.Exit();
     m_mainWnd.SetCommandExecutor(nullptr);
+    m_syncEnvironment.RemoveListeners();
 }
 
 void CLoginManager::CheckPendingLogout() {

@@ -136,6 +136,10 @@ void CSyncConfig::UpdateMenuRow(int row) {
 }
 
 void CSyncConfig::Refresh() {
+    if (!m_listening) {
+        m_environment.RegisterListeners();
+        m_listening = true;
+    }
     if (m_networkCheck == kNetworkCheckPending) {
         m_environment.StartNetworkTest();
     }

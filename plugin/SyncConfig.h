@@ -24,6 +24,9 @@ public:
     // What the configuration reaches outside itself.
     class IEnvironment {
     public:
+        // Registers the configuration's listeners, whose methods do nothing, with the login
+        // manager and the network manager.
+        virtual void RegisterListeners() = 0;
         // Raises a main-window command; the route's result, and *answer the answer to 27 and 28.
         virtual int SendCommand(int32_t command, int32_t value1, int32_t value2,
                                 intptr_t* answer) = 0;
@@ -103,6 +106,7 @@ private:
     CDataCacheInfo& m_cache;
     IMenu* m_menu = nullptr;
     std::array<BackupCategory, kRowCount> m_rows;
+    bool m_listening = false;
     int m_lastRow = 1;
     int m_networkCheck = 0;
     int m_reminderValue = 1;

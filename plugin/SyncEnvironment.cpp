@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "LoginManager.h"
+#include "NetworkManager.h"
 #include "OrbNotifyEvent.h"
 #include "Plugin.h"
 #include "PluginApplication.h"
@@ -22,6 +24,16 @@ constexpr const char16_t* kDefaultProfile = u"default";
 
 std::u16string CSyncEnvironment::PasswordModulePath() {
     return nimbo::GetAppDataFolder() + u"/nimbo/apps/SignHelper/" + kPasswordModuleName;
+}
+
+void CSyncEnvironment::RegisterListeners() {
+    m_app->GetLoginManager().AddListenerImpl(&m_loginListener, nullptr);
+    m_app->GetNetworkManager().AddListenerImpl(&m_networkListener, nullptr);
+}
+
+void CSyncEnvironment::RemoveListeners() {
+    m_app->GetLoginManager().RemoveListenerImpl(&m_loginListener);
+    m_app->GetNetworkManager().RemoveListenerImpl(&m_networkListener);
 }
 
 int CSyncEnvironment::SendCommand(int32_t command, int32_t value1, int32_t value2,

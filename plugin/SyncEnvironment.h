@@ -5,6 +5,8 @@
 #pragma once
 
 #include "SyncConfig.h"
+#include "SyncLoginListener.h"
+#include "SyncNetworkListener.h"
 
 class CPluginApplication;
 
@@ -16,6 +18,9 @@ public:
     static std::u16string PasswordModulePath();
     // <app data>/nimbo/temp/config.tmp, its folder made when missing.
 
+    void RegisterListeners() override;
+    // Takes the listeners back from the managers; the login manager's exit calls it.
+    void RemoveListeners();
     int SendCommand(int32_t command, int32_t value1, int32_t value2, intptr_t* answer) override;
     bool IsNotifierRunning() override;
     bool IsNotifierInstalled() override;
@@ -31,4 +36,6 @@ public:
 
 private:
     CPluginApplication* m_app;
+    CSyncLoginListener m_loginListener;
+    CSyncNetworkListener m_networkListener;
 };

@@ -23,6 +23,7 @@ struct SentCommand {
 
 class StagedEnvironment : public CSyncConfig::IEnvironment {
 public:
+    void RegisterListeners() override { ++listenerRegistrations; }
     int SendCommand(int32_t command, int32_t value1, int32_t, intptr_t* answer) override {
         sent.push_back({command, value1});
         if (answer != nullptr) {
@@ -52,6 +53,7 @@ public:
         return matching;
     }
 
+    int listenerRegistrations = 0;
     std::vector<SentCommand> sent;
     std::map<int32_t, intptr_t> answers;
     bool listening = true;
@@ -116,6 +118,7 @@ TEST_F(SyncConfigTest, PasswordRowFollowsTheModuleVersion) {
     m_config.Refresh();
     EXPECT_EQ(Row(2).localCount, 12);
     EXPECT_TRUE(Row(2).offline);
+    EXPECT_EQ(m_environment.listenerRegistrations, 1) << "the listeners are registered once";
 }
 
 TEST_F(SyncConfigTest, VersionsCompareByTheirNumbers) {

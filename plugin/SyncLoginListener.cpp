@@ -1,0 +1,6 @@
+#include "SyncLoginListener.h"
+
+#include "AutomationTables.h"
+
+CSyncLoginListener::CSyncLoginListener()
+    : CPVCObject(kLoginManagerEventTable, CPVCObjectCore::kStatic) {}

@@ -1,0 +1,6 @@
+#include "SyncNetworkListener.h"
+
+#include "AutomationTables.h"
+
+CSyncNetworkListener::CSyncNetworkListener()
+    : CPVCObject(kNetworkManagerEventTable, CPVCObjectCore::kStatic) {}
