@@ -4,7 +4,8 @@
 #
 #   <libdir>/libnimbo-platform.so                the platform library hosts link against
 #   <libdir>/nimbo/                              the browser's folder: libDovezIduve3.so,
-#                                                nimbo-host, OrbLogin.so and OrbLogin.so.sig
+#                                                nimbo-host, OrbLogin.so, SignHelper.so and
+#                                                their signatures
 #   <bindir>/nimbo-host -> ../<libdir>/nimbo/nimbo-host
 #   <bindir>/NimboNotify, <bindir>/orb-server
 #   <includedir>/DovezIduve3, <includedir>/nimbo, <libdir>/pkgconfig/nimbo-plugin.pc
@@ -45,9 +46,10 @@ set_target_properties(orb-server PROPERTIES INSTALL_RPATH "$ORIGIN/${NIMBO_BIN_T
 
 # The client: plug-in, platform library, host, siblings, notification program, headers.
 install(TARGETS nimbo-platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT client)
-install(TARGETS DovezIduve3 OrbLogin LIBRARY DESTINATION ${NIMBO_INSTALL_PLUGINDIR}
+install(TARGETS DovezIduve3 OrbLogin SignHelper LIBRARY DESTINATION ${NIMBO_INSTALL_PLUGINDIR}
         COMPONENT client)
 install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/OrbLogin.so.sig
+              ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/SignHelper.so.sig
         DESTINATION ${NIMBO_INSTALL_PLUGINDIR} COMPONENT client)
 install(TARGETS nimbo-host RUNTIME DESTINATION ${NIMBO_INSTALL_PLUGINDIR} COMPONENT client)
 install(TARGETS NimboNotify RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)

@@ -1,6 +1,7 @@
 #include "HostSession.h"
 
 #include "HostTables.h"
+#include "PasswordModule.h"
 
 namespace nimbo::host {
 
@@ -32,7 +33,11 @@ HostSession::~HostSession() {
     HostTables::Instance().SetFrameWindow(0);
 }
 
+// The browser loads its password manager module before it starts the plug-in, which looks for it
+// at its start; a browser without one runs all the same.
 int32_t HostSession::Init() {
+    std::string error;
+    PasswordModule::Load(m_library->Path().parent_path(), error);
     m_running = true;
     return m_library->Exports().extInit(&m_host, 0, 0, kPluginId, 0, 0);
 }

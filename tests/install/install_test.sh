@@ -28,6 +28,7 @@ esac
 
 for file in "$libdir/libnimbo-platform.so" "$plugindir/libDovezIduve3.so" \
             "$plugindir/OrbLogin.so" "$plugindir/OrbLogin.so.sig" "$plugindir/nimbo-host" \
+            "$plugindir/SignHelper.so" "$plugindir/SignHelper.so.sig" \
             "$bindir/nimbo-host" "$bindir/NimboNotify" "$bindir/orb-server" \
             "$libdir/orb-server/libnimbo-platform.so" \
             "$includedir/DovezIduve3/Exports.h" "$includedir/nimbo/WinTypes.h" \
@@ -109,6 +110,9 @@ loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' | xargs -r realpath |
 for module in "$plugindir/libDovezIduve3.so" "$plugindir/OrbLogin.so" "$libdir/libnimbo-platform.so"; do
   grep -qxF "$(realpath "$prefix/$module")" <<<"$loaded" || { echo "$loaded"; fail "$module was not loaded"; }
 done
+# The host installs the password manager module from its folder and loads it, signed, from there.
+grep -qxF "$(realpath "$appdata/nimbo/apps/SignHelper/SignHelper.so")" <<<"$loaded" ||
+  { echo "$loaded"; fail "the password manager module was not loaded"; }
 if grep -F -e "$build" -e "$source" <<<"$loaded"; then
   fail "modules were loaded from the build or source folder"
 fi

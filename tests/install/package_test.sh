@@ -37,6 +37,7 @@ forbid() {
 echo "== file lists"
 expect client "$prefix/$libdir/libnimbo-platform.so" "$prefix/$plugindir/libDovezIduve3.so" \
   "$prefix/$plugindir/OrbLogin.so" "$prefix/$plugindir/OrbLogin.so.sig" \
+  "$prefix/$plugindir/SignHelper.so" "$prefix/$plugindir/SignHelper.so.sig" \
   "$prefix/$plugindir/nimbo-host" "$prefix/$bindir/nimbo-host" "$prefix/$bindir/NimboNotify" \
   "$prefix/include/DovezIduve3/Exports.h" "$prefix/include/nimbo/WinTypes.h" \
   "$prefix/$libdir/pkgconfig/nimbo-plugin.pc"
