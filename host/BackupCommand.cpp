@@ -6,6 +6,7 @@
 
 #include "AccountSession.h"
 #include "DataModules.h"
+#include "NotifierProgram.h"
 #include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
 
@@ -94,11 +95,21 @@ bool Transfer(AccountSession& session, DataModules& modules, const ProfileFiles&
     return DataModules::Succeeded(*result);
 }
 
-// The reminder accounts belong to the notification program, which keeps them itself.
-bool ReminderAccounts(bool backup, std::ostream& out) {
-    out << "reminders: not " << (backup ? "backed up" : "restored")
-        << ": the notification program's own backup is not available yet" << std::endl;
-    return false;
+// The reminder accounts belong to the notification program, which backs them up and restores
+// them itself under the account's session.
+bool ReminderAccounts(AccountSession& session, bool backup, std::ostream& out) {
+    out << (backup ? "Backing up" : "Restoring") << " reminders through the notification program "
+        << NotifierProgram::InstalledPath().string() << "..." << std::endl;
+    const HostLoginInfo::Fields account = session.Account();
+    const NotifierProgram::Outcome outcome = NotifierProgram::Run(
+        backup ? "backup" : "restore", account.orbZid, account.qt, AccountSession::kAnswerLimit);
+    if (!outcome.answered) {
+        out << "reminders: failed: " << outcome.error << std::endl;
+        return false;
+    }
+    out << "reminders: " << BackupCommand::OutcomeText(backup, outcome.result) << " ("
+        << outcome.accounts << " accounts)" << std::endl;
+    return DataModules::Succeeded(outcome.result);
 }
 
 }  // namespace
@@ -169,7 +180,7 @@ int BackupCommand::Execute(const HostOptions& options, std::ostream& out, std::o
     bool allDone = true;
     for (const Category category : CategoriesOf(options)) {
         const bool done = category == Category::Reminders
-                              ? ReminderAccounts(backup, out)
+                              ? ReminderAccounts(*session, backup, out)
                               : Transfer(*session, modules, files, category, backup, out);
         allDone = done && allDone;
     }

@@ -2,8 +2,9 @@
 # The main job: builds the project, starts the reference server on loopback with a fresh database
 # and one account, then lets the replacement host log in, start again (the saved account logs in
 # automatically, its cookies checked by the server), encrypt and decrypt a text under the account
-# key, back up its profile, restore it into a second profile of another application-data folder
-# (a second machine) and compare the files, and log out; each step prints the plug-in's events.
+# key, back up its profile and the notification program's reminder accounts, restore them into a
+# second profile of another application-data folder (a second machine) and compare the files, and
+# log out; each step prints the plug-in's events.
 # Then scripts drive the plug-in's windows: a second account registers and the first logs in
 # (a wrong password, then the right one), an ended session asks for the password, and a fourth
 # wrong try asks for a picture code; a screenshot of each window goes to build/demo/windows/.
@@ -15,7 +16,7 @@ seconds=${NIMBO_DEMO_SECONDS:-3}
 email=${NIMBO_DEMO_EMAIL:-reader@example.test}
 password=${NIMBO_DEMO_PASSWORD:-demo password 1}
 
-"$root/scripts/build.sh" nimbo-host DovezIduve3 orb-server
+"$root/scripts/build.sh" nimbo-host DovezIduve3 orb-server NimboNotify SignHelper
 
 demo="$build/demo"
 appdata="$demo/appdata"
@@ -64,20 +65,30 @@ echo "$encrypted"
 tagged=$(sed -n 's/^Encrypted: //p' <<<"$encrypted")
 "${host[@]}" decrypt notes "$tagged"
 
+# The notification program is installed where the plug-in looks for it, as its installer would.
+install_notifier() {
+  mkdir -p "$1/OrbNotify/Bin"
+  ln -sf "$build/bin/NimboNotify" "$1/OrbNotify/Bin/NimboNotify"
+}
+
 echo
-echo "== nimbo-host backs up its profile (favourites, options, saved passwords; reminders too)"
+echo "== nimbo-host backs up its profile and the notification program its reminder accounts"
 mkdir -p "$profile"
+install_notifier "$appdata"
 "${host[@]}" --profile "$profile" backup favorites options passwords
 printf 'Demo page\thttps://demo.example/%s\n' "$(date +%s)" >>"$profile/favorites.txt"
 printf '[Demo]\nStartedAt=%s\n' "$(date +%s)" >>"$profile/options.ini"
-"${host[@]}" --profile "$profile" backup || echo "(one category was not backed up; see above)"
+"${host[@]}" --profile "$profile" backup
+echo "The password manager module the browser loaded, signed, from the application-data folder:"
+ls "$appdata/nimbo/apps/SignHelper"
 
 echo
 echo "== A second machine: another application-data folder and profile, the same account"
 cp "$config" "$appdata2/nimbo/nimbo-config.ini"
 host2=("$build/bin/nimbo-host" --appdata "$appdata2" --profile "$profile2")
 printf '%s\n' "$password" | "${host2[@]}" login "$email" | tail -1
-for category in favorites options passwords; do
+install_notifier "$appdata2"
+for category in favorites options passwords reminders; do
   "${host2[@]}" restore "$category" | grep -v '^event '
 done
 
@@ -91,6 +102,14 @@ for file in favorites.txt options.ini passwords.txt; do
     exit 1
   fi
 done
+reminders=$(dirname "$appdata"/OrbNotify/Data/User/*/Accounts.txt)
+reminders2="$appdata2/OrbNotify/Data/User/$(basename "$reminders")"
+if cmp -s "$reminders/Accounts.txt" "$reminders2/Accounts.txt"; then
+  echo "reminder accounts: equal ($(wc -c <"$reminders/Accounts.txt") bytes)"
+else
+  echo "reminder accounts: DIFFERENT" >&2
+  exit 1
+fi
 echo "The saved passwords travel sealed under the account key:"
 cut -f1,3 "$profile2/passwords.txt" | sed -n 2p
 

@@ -8,10 +8,12 @@
 
 #include "DovezIduve3/NotifyBlocks.h"
 #include "DovezIduve3/NotifyMessages.h"
+#include "ReminderSync.h"
 #include "nimbo/Format.h"
 #include "nimbo/Handle.h"
 #include "nimbo/Message.h"
 #include "nimbo/Strings.h"
+#include "tasks/BaseTask.h"
 
 using namespace DovezIduve3;
 
@@ -82,12 +84,23 @@ LRESULT CNotifierWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         case kNotifyQuery:
             Journal("query " + std::to_string(lParam));
-            PostMessageW(reinterpret_cast<HWND>(lParam), kNotifyQueryAnswer, m_settings.queryAnswer,
-                         0);
+            PostMessageW(reinterpret_cast<HWND>(lParam), kNotifyQueryAnswer, AnswerQuery(), 0);
             return 1;
         default:
             return 0;
     }
+}
+
+WPARAM CNotifierWindow::AnswerQuery() {
+    if (m_settings.backup == nullptr) {
+        return m_settings.queryAnswer;
+    }
+    const int result = m_settings.backup->Backup();
+    Journal("backup " + std::to_string(result));
+    if (!CReminderSync::Succeeded(result)) {
+        return 2;
+    }
+    return result == SyncResult::kUnchanged ? 1 : 0;
 }
 
 void CNotifierWindow::ReceiveBlock(WPARAM kind, LPARAM id) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,17 @@ protected:
 
     // Runs nimbo-host with the test's application-data folder, input on standard input.
     HostRun Host(std::vector<std::string> arguments, const std::string& input = {}) {
+        return HostIn(m_appData.Path(), std::move(arguments), input);
+    }
+
+    HostRun HostIn(const fs::path& appData, std::vector<std::string> arguments,
+                   const std::string& input = {}) {
         const fs::path in = m_work.Path() / "in";
         const fs::path out = m_work.Path() / "out";
         const fs::path err = m_work.Path() / "err";
         WriteFileBytes(in, input);
         arguments.insert(arguments.begin(), {std::string(NIMBO_BIN_DIR) + "/nimbo-host",
-                                             "--appdata", m_appData.Str()});
+                                             "--appdata", appData.string()});
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
@@ -170,6 +176,89 @@ TEST_F(AccountCommandsTest, TheAccountsOfTwoLoginsAreListedWithTheLastOneCurrent
     EXPECT_EQ(Between(accounts.out.substr(second), "cookies saved").find(", current"), 0u)
         << accounts.out;
     EXPECT_EQ(Between(accounts.out.substr(first), kEmail).find("current"), std::string::npos);
+}
+
+// The notification program in its place under an application-data folder, as its installer puts it.
+void InstallNotifier(const fs::path& appData) {
+    const fs::path bin = appData / "OrbNotify" / "Bin";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(NIMBO_BIN_DIR) / "NimboNotify", bin / "NimboNotify");
+}
+
+// The one account folder of the notification program's user folder.
+fs::path NotifierAccountFolder(const fs::path& appData) {
+    fs::path found;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(appData / "OrbNotify" / "Data" / "User")) {
+        if (entry.is_directory()) {
+            EXPECT_TRUE(found.empty()) << "one account folder";
+            found = entry.path();
+        }
+    }
+    return found;
+}
+
+TEST_F(AccountCommandsTest, TheNotificationProgramBacksUpAndRestoresTheReminderAccounts) {
+    Watchdog watchdog(std::chrono::seconds(110), "reminder accounts");
+    const std::string profile = (m_work.Path() / "profile").string();
+    ASSERT_EQ(Host({"login", kEmail}, std::string(kPassword) + "\n").status, 0);
+
+    const HostRun missing = Host({"--profile", profile, "backup"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("favorites: backed up"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("reminders: failed: the notification program is not installed"),
+              std::string::npos)
+        << missing.out;
+
+    InstallNotifier(m_appData.Path());
+    const HostRun backup = Host({"--profile", profile, "backup", "reminders"});
+    ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+    EXPECT_NE(backup.out.find("reminders: backed up (3 accounts)"), std::string::npos)
+        << backup.out;
+    const fs::path folder = NotifierAccountFolder(m_appData.Path());
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(std::regex_match(ReadFileBytes(folder / "Duvozozovi.upload"),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")));
+    EXPECT_NE(ReadFileBytes(folder.parent_path() / "AccountInfo.ini").find("Total=3"),
+              std::string::npos);
+    const HostRun again = Host({"--profile", profile, "backup", "reminders"});
+    EXPECT_NE(again.out.find("reminders: unchanged"), std::string::npos) << again.out;
+
+    // A second machine of the same account gets the accounts back byte for byte.
+    TempDir second;
+    fs::create_directories(second.Path() / "nimbo");
+    fs::copy_file(m_appData.Path() / "nimbo" / "nimbo-config.ini",
+                  second.Path() / "nimbo" / "nimbo-config.ini");
+    ASSERT_EQ(HostIn(second.Path(), {"login", kEmail}, std::string(kPassword) + "\n").status, 0);
+    InstallNotifier(second.Path());
+    const std::string profile2 = (m_work.Path() / "profile2").string();
+    const HostRun restore = HostIn(second.Path(), {"--profile", profile2, "restore", "reminders"});
+    ASSERT_EQ(restore.status, 0) << restore.out << restore.err;
+    EXPECT_NE(restore.out.find("reminders: restored (3 accounts)"), std::string::npos)
+        << restore.out;
+    const fs::path restored = NotifierAccountFolder(second.Path());
+    EXPECT_EQ(restored.filename(), folder.filename()) << "the same account's folder";
+    const std::string accounts = ReadFileBytes(folder / "Accounts.txt");
+    EXPECT_FALSE(accounts.empty());
+    EXPECT_EQ(ReadFileBytes(restored / "Accounts.txt"), accounts);
+    EXPECT_NE(ReadFileBytes(restored.parent_path() / "AccountInfo.ini").find("Total=3"),
+              std::string::npos);
+
+    // A copy changed on its way is not restored, and the accounts stay as they are.
+    WriteFileBytes(restored / "Accounts.txt", "mail\tkept@example.test\n");
+    m_server.reset();
+    m_server = std::make_unique<orb::test::ServerProcess>(
+        m_serverData.Str(),
+        std::vector<std::string>{"--client-config",
+                                 (second.Path() / "nimbo" / "nimbo-config.ini").string(),
+                                 "--sync-fault", "corrupt"});
+    ASSERT_TRUE(m_server->Running());
+    const HostRun corrupted =
+        HostIn(second.Path(), {"--profile", profile2, "restore", "reminders"});
+    EXPECT_EQ(corrupted.status, 1);
+    EXPECT_NE(corrupted.out.find("reminders: failed: the download was damaged"), std::string::npos)
+        << corrupted.out;
+    EXPECT_EQ(ReadFileBytes(restored / "Accounts.txt"), "mail\tkept@example.test\n");
 }
 
 // Folder writes fail for the host while this lives: immutable for root (who ignores modes),

@@ -1,5 +1,6 @@
 #include "NotifierProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +17,8 @@ extern char** environ;
 namespace nimbo::test {
 
 NotifierProcess::NotifierProcess(const std::string& journal,
-                                 const std::vector<std::string>& arguments)
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& input)
     : m_journal(journal) {
     std::vector<std::string> all = {NIMBO_NOTIFY_PATH, "--journal", journal};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -25,9 +27,15 @@ NotifierProcess::NotifierProcess(const std::string& journal,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, NIMBO_NOTIFY_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
+    if (posix_spawn(&m_pid, NIMBO_NOTIFY_PATH, &actions, nullptr, argv.data(), environ) != 0) {
         m_pid = -1;
     }
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 NotifierProcess::~NotifierProcess() {

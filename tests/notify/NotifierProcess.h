@@ -12,8 +12,10 @@ namespace nimbo::test {
 class NotifierProcess {
 public:
     // Starts NimboNotify with arguments plus "--journal journal"; the child inherits the
-    // environment (its application-data folder among it).
-    NotifierProcess(const std::string& journal, const std::vector<std::string>& arguments);
+    // environment (its application-data folder among it), and reads the file input (when given)
+    // as its standard input.
+    NotifierProcess(const std::string& journal, const std::vector<std::string>& arguments,
+                    const std::string& input = {});
     ~NotifierProcess();
     NotifierProcess(const NotifierProcess&) = delete;
     NotifierProcess& operator=(const NotifierProcess&) = delete;
