@@ -32,11 +32,17 @@ void CReminderAccounts::WriteTotal(int total) {
                                (UserRoot() + u"AccountInfo.ini").c_str());
 }
 
+// A zid names a folder of its own: a plain name, never a path.
 std::u16string CReminderAccounts::Folder() const {
-    return m_zid.empty() ? std::u16string() : UserRoot() + m_zid + u"/";
+    const bool plain = !m_zid.empty() && m_zid != u"." && m_zid != u".." &&
+                       m_zid.find(u'/') == std::u16string::npos;
+    return plain ? UserRoot() + m_zid + u"/" : std::u16string();
 }
 
 bool CReminderAccounts::Prepare(int samples) const {
+    if (Folder().empty()) {
+        return false;
+    }
     std::error_code error;
     std::filesystem::create_directories(nimbo::WideToUtf8(Folder()), error);
     if (error) {

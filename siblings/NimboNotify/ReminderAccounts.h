@@ -22,12 +22,13 @@ public:
     // Writes Total of AccountInfo.ini.
     static void WriteTotal(int total);
 
-    // The account's folder (ends with '/'); empty for an empty zid.
+    // The account's folder (ends with '/'); empty for a zid that is not a plain name.
     std::u16string Folder() const;
     std::u16string AccountsFile() const { return Folder() + u"Accounts.txt"; }
 
     // Makes the folder and, when Accounts.txt is missing and samples is not 0, writes that many
-    // sample accounts; then writes Total. False when a file cannot be written.
+    // sample accounts; then writes Total. False for a zid that is not a plain name, or when a
+    // file cannot be written.
     bool Prepare(int samples) const;
     // The accounts in Accounts.txt (0 when it is missing).
     int Count() const;
