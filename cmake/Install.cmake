@@ -41,6 +41,7 @@ set_target_properties(DovezIduve3 nimbo-host PROPERTIES
     INSTALL_RPATH "$ORIGIN/${NIMBO_PLUGIN_TO_LIB}")
 set_target_properties(OrbLogin PROPERTIES
     BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN:$ORIGIN/${NIMBO_PLUGIN_TO_LIB}")
+set_target_properties(SignHelper PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "")
 set_target_properties(NimboNotify PROPERTIES INSTALL_RPATH "$ORIGIN/${NIMBO_BIN_TO_LIB}")
 set_target_properties(orb-server PROPERTIES INSTALL_RPATH "$ORIGIN/${NIMBO_BIN_TO_SERVER_LIB}")
 
