@@ -13,7 +13,6 @@
 #include "nimbo/Handle.h"
 #include "nimbo/Message.h"
 #include "nimbo/Strings.h"
-#include "tasks/BaseTask.h"
 
 using namespace DovezIduve3;
 
@@ -100,7 +99,7 @@ WPARAM CNotifierWindow::AnswerQuery() {
     if (!CReminderSync::Succeeded(result)) {
         return 2;
     }
-    return result == SyncResult::kUnchanged ? 1 : 0;
+    return result == CReminderSync::kUnchanged ? 1 : 0;
 }
 
 void CNotifierWindow::ReceiveBlock(WPARAM kind, LPARAM id) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/LocalFile.h"
+#include "NotifierFile.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Profile.h"
 #include "nimbo/Strings.h"
@@ -48,13 +48,13 @@ bool CReminderAccounts::Prepare(int samples) const {
     if (error) {
         return false;
     }
-    if (samples > 0 && !CLocalFile::Exists(AccountsFile())) {
+    if (samples > 0 && !CNotifierFile::Exists(AccountsFile())) {
         std::string text;
         for (int i = 0; i < samples; ++i) {
             text += std::string(kSampleKinds[i % std::size(kSampleKinds)]) + "\treader" +
                     std::to_string(i + 1) + "@example.test\n";
         }
-        if (!CLocalFile::Replace(AccountsFile(), text)) {
+        if (!CNotifierFile::Replace(AccountsFile(), text)) {
             return false;
         }
     }
@@ -64,7 +64,7 @@ bool CReminderAccounts::Prepare(int samples) const {
 
 int CReminderAccounts::Count() const {
     std::string text;
-    if (!CLocalFile::Read(AccountsFile(), text)) {
+    if (!CNotifierFile::Read(AccountsFile(), text)) {
         return 0;
     }
     const auto lines = std::count(text.begin(), text.end(), '\n');
@@ -89,5 +89,5 @@ bool CReminderAccounts::MarkUploaded(std::time_t when) const {
     localtime_r(&when, &local);
     char text[32] = {};
     std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M", &local);
-    return CLocalFile::Replace(Folder() + u"Duvozozovi.upload", text);
+    return CNotifierFile::Replace(Folder() + u"Duvozozovi.upload", text);
 }
