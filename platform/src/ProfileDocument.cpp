@@ -63,7 +63,9 @@ ProfileDocument ProfileDocument::Parse(std::string file) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == text.npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) {
+        // Every CR before the LF belongs to the line end: a CR kept in the line would be read
+        // as part of its value now, yet lost once the file is written back with LF ends.
+        while (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
         document.m_lines.push_back(ParseLine(line));

@@ -80,6 +80,7 @@ TEST_F(ProfileTest, ReadsValuesByTheProfileRules) {
         "quotedBlanks=\" kept \"\r\n"
         "equals=a=b\r\n"
         "MixedCase=yes\r\n"
+        "crs=v\r\r\n"
         ";commented=no\r\n"
         "unknown line\r\n"
         "[Other]\r\n"
@@ -104,6 +105,7 @@ TEST_F(ProfileTest, ReadsValuesByTheProfileRules) {
         {u"Values", u"quotedBlanks", nullptr, u" kept "},
         {u"Values", u"equals", nullptr, u"a=b"},
         {u"values", u"mixedcase", nullptr, u"yes"},
+        {u"Values", u"crs", nullptr, u"v"},
         {u"Values", u";commented", u"dflt", u"dflt"},
         {u"Values", u"unknown line", u"dflt", u"dflt"},
         {u"Other", u"plain", nullptr, u"second"},
@@ -225,6 +227,8 @@ TEST_F(ProfileTest, WritesChangeOnlyWhatTheyName) {
         {"delete missing key", "[A]\nx=1\n", u"A", u"q", nullptr, "[A]\nx=1\n"},
         {"other lines kept, LF written", "\xEF\xBB\xBF;c\r\n[A]\r\nnot a key\r\n# x\r\nx=1", u"A",
          u"x", u"2", "\xEF\xBB\xBF;c\n[A]\nnot a key\n# x\nx=2\n"},
+        {"a line end of several CRs is a line end", "[A]\r\nx=1\r\r\ny=2\r\r\n", u"A", u"z", u"3",
+         "[A]\nx=1\ny=2\nz=3\n"},
         {"non-ASCII names and values", "[账户]\n名字=旧\n", u"账户", u"名字", u"张三",
          "[账户]\n名字=张三\n"},
     };
