@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -59,6 +60,16 @@ public:
     // Reads one XML payload (size in bytes) and raises command 13 or 15 for an answer it knows;
     // always 1.
     int HandleXmlPayload(const char16_t* payload, size_t size);
+
+    // The main-window command an XML answer of the program asks for.
+    struct XmlAnswer {
+        enum class Kind { SetResult, GetResult };
+        Kind kind;
+        bool value;  // SetResult: the setting was taken; GetResult: uploading is switched on
+    };
+    // Reads one XML payload (size in bytes, UTF-16); nothing for a payload that is not an answer
+    // this window knows. Pure; any thread.
+    static std::optional<XmlAnswer> ReadXmlAnswer(const char16_t* payload, size_t size);
 
     // The exact request texts, with the sender's window handle.
     static std::u16string GetSettingRequest(HWND sender);
