@@ -53,10 +53,14 @@ std::string Quoted(const std::string& value) {
     return blankAtEnd ? "\"" + value + "\"" : value;
 }
 
+// The endpoint on this server's host and port for its scheme, or on the refusing port for a
+// server that is to refuse connections.
 std::string Address(const Endpoint& endpoint, const ClientEndpoints& endpoints) {
+    const int port = endpoints.refusedServers.contains(endpoint.name)
+                         ? endpoints.refusingPort
+                         : (endpoint.secure ? endpoints.httpsPort : endpoints.httpPort);
     return (endpoint.secure ? "https://" : "http://") + endpoints.host + ":" +
-           std::to_string(endpoint.secure ? endpoints.httpsPort : endpoints.httpPort) +
-           endpoint.path;
+           std::to_string(port) + endpoint.path;
 }
 
 template <size_t N>

@@ -4,6 +4,7 @@
 // The keys only the plug-in uses are left to its own defaults. Any thread.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "ServerSettings.h"
@@ -15,6 +16,10 @@ struct ClientEndpoints {
     int httpPort = 0;
     int httpsPort = 0;
     std::string caFile;  // absolute path
+    // The servers (by their names in the configuration) that are to refuse connections: their
+    // addresses name this port instead.
+    std::set<std::string> refusedServers;
+    int refusingPort = 0;
 };
 
 class ClientConfig {

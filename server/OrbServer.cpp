@@ -1,13 +1,17 @@
 #include "OrbServer.h"
 
 #include <httplib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 
 #include "ConnectionPool.h"
 #include "ServerLog.h"
@@ -66,6 +70,7 @@ SyncRequest SyncRequestOf(const httplib::Request& request) {
 // Sends answer with its body cut in the middle and the connection closed: the client sees fewer
 // bytes than the announced length.
 void SendTruncated(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
     for (const auto& [name, value] : answer.headers)
         response.headers.emplace(name, value);
     const auto body = std::make_shared<std::string>(answer.body);
@@ -82,6 +87,48 @@ uint64_t ContentLengthOf(const httplib::Request& request) {
     uint64_t length = 0;
     std::from_chars(text.data(), text.data() + text.size(), length);
     return length;
+}
+
+// Sends answer chunked, stopping after half its body with the connection closed: without a
+// length, only the missing last chunk tells the client that the body is incomplete.
+void SendClosedMidBody(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        response.headers.emplace(name, value);
+    const auto body = std::make_shared<std::string>(answer.body);
+    response.set_chunked_content_provider(
+        answer.contentType.c_str(), [body, sent = false](size_t, httplib::DataSink& sink) mutable {
+            if (sent)
+                return false;
+            sent = true;
+            sink.write(body->data(), std::max<size_t>(body->size() / 2, 1));
+            return true;
+        });
+}
+
+// Sends answer followed by filler up to OrbServer::kOversizeBytes, produced as the client reads.
+void SendOversized(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        response.headers.emplace(name, value);
+    const auto body = std::make_shared<std::string>(answer.body);
+    const size_t total = std::max(OrbServer::kOversizeBytes, body->size());
+    response.set_content_provider(
+        total, answer.contentType.c_str(),
+        [body](size_t offset, size_t length, httplib::DataSink& sink) {
+            static const std::string filler(64 * 1024, 'x');
+            if (offset < body->size())
+                return sink.write(body->data() + offset, body->size() - offset);
+            return sink.write(filler.data(), std::min(length, filler.size()));
+        });
+}
+
+// The "vt" header one off the check number it echoed (or a "vt" where the answer had none).
+void MisechoCheckNumber(Answer& answer) {
+    const auto it = answer.headers.find("vt");
+    const long long echoed = it == answer.headers.end() ? 0 : std::atoll(it->second.c_str());
+    answer.headers.erase("vt");
+    answer.headers.emplace("vt", std::to_string(echoed + 1));
 }
 
 }  // namespace
@@ -123,14 +170,19 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
         return AccountService::Peer{request.remote_addr, secure};
     };
     const auto intf = [this, peer](const httplib::Request& request, httplib::Response& response) {
-        Send(m_accounts->Intf(RawQuery(request), peer(request)), response);
+        Reply(
+            "intf.php", [&] { return m_accounts->Intf(RawQuery(request), peer(request)); },
+            response);
     };
     server.Post("/api.php",
                 [this, secure](const httplib::Request& request, httplib::Response& response) {
-                    Send(m_data->Api(request.body, secure), response);
+                    Reply(
+                        "api.php", [&] { return m_data->Api(request.body, secure); }, response);
                 });
     server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response) {
-        Send(m_reports->Report(request.body, request.remote_addr), response);
+        Reply(
+            "hc.php", [&] { return m_reports->Report(request.body, request.remote_addr); },
+            response);
     });
     server.Get(R"(/head/(\d{1,18})\.png)",
                [this](const httplib::Request& request, httplib::Response& response) {
@@ -144,11 +196,16 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
     server.Get("/intf.php", intf);
     server.Post("/checkpwc.php", [this, peer](const httplib::Request& request,
                                               httplib::Response& response) {
-        Send(m_accounts->CheckPwc(RawQuery(request), request.body, peer(request)), response);
+        Reply(
+            "checkpwc.php",
+            [&] { return m_accounts->CheckPwc(RawQuery(request), request.body, peer(request)); },
+            response);
     });
     server.Post("/logout.php",
                 [this, peer](const httplib::Request& request, httplib::Response& response) {
-                    Send(m_accounts->Logout(request.body, peer(request)), response);
+                    Reply(
+                        "logout.php",
+                        [&] { return m_accounts->Logout(request.body, peer(request)); }, response);
                 });
     server.Post("/intf.php", intf);
     ConfigureSync(server);
@@ -160,28 +217,94 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
 }
 
 void OrbServer::ConfigureSync(httplib::Server& server) {
-    server.Post("/download.php",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    if (m_syncFault == "503") {
-                        response.status = 503;
-                        return;
-                    }
-                    Answer answer = m_sync->Download(SyncRequestOf(request));
-                    if (m_syncFault == "corrupt" && !answer.body.empty())
-                        answer.body.back() = static_cast<char>(answer.body.back() ^ 0x5a);
-                    if (m_syncFault == "truncate")
-                        SendTruncated(answer, response);
-                    else
-                        Send(answer, response);
-                });
-    server.Post("/upload.php",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    if (m_syncFault == "503") {
-                        response.status = 503;
-                        return;
-                    }
-                    Send(m_sync->Upload(SyncRequestOf(request)), response);
-                });
+    server.Post(
+        "/download.php", [this](const httplib::Request& request, httplib::Response& response) {
+            Reply(
+                "download.php", [&] { return m_sync->Download(SyncRequestOf(request)); }, response);
+        });
+    server.Post(
+        "/upload.php", [this](const httplib::Request& request, httplib::Response& response) {
+            Reply(
+                "upload.php", [&] { return m_sync->Upload(SyncRequestOf(request)); }, response);
+        });
+}
+
+void OrbServer::Reply(std::string_view page, const std::function<Answer()>& answer,
+                      httplib::Response& response) {
+    const Fault fault = m_faults.For(page);
+    switch (fault) {
+        case Fault::Stall:
+            Stall();
+            response.status = 503;
+            return;
+        case Fault::Unavailable:
+            response.status = 503;
+            return;
+        case Fault::ProxyAuth:
+            response.status = 407;
+            response.set_header("Proxy-Authenticate", "Basic realm=\"orb-server\"");
+            return;
+        default:
+            break;
+    }
+    Answer given = answer();
+    switch (fault) {
+        case Fault::Corrupt:
+            if (!given.body.empty())
+                given.body.back() = static_cast<char>(given.body.back() ^ 0x5a);
+            Send(given, response);
+            break;
+        case Fault::WrongVt:
+            MisechoCheckNumber(given);
+            Send(given, response);
+            break;
+        case Fault::Truncate:
+            SendTruncated(given, response);
+            break;
+        case Fault::CloseMidBody:
+            SendClosedMidBody(given, response);
+            break;
+        case Fault::Oversize:
+            SendOversized(given, response);
+            break;
+        default:
+            Send(given, response);
+            break;
+    }
+}
+
+void OrbServer::Stall() {
+    std::unique_lock<std::mutex> lock(m_stallMutex);
+    m_stallEnded.wait_for(lock, std::chrono::seconds(kStallSeconds), [this] { return m_stopping; });
+}
+
+bool OrbServer::BindRefusingPort(const std::string& host) {
+    // A socket bound and never listening: a connection to its port is refused, and no other
+    // program can take the port while the server runs.
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    const std::string bare =
+        host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+    if (getaddrinfo(bare.c_str(), "0", &hints, &found) != 0)
+        return false;
+    const int sock = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    const bool ok = sock >= 0 && ::bind(sock, found->ai_addr, found->ai_addrlen) == 0 &&
+                    ::getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+    freeaddrinfo(found);
+    if (!ok) {
+        if (sock >= 0)
+            ::close(sock);
+        return false;
+    }
+    m_refusingSocket = sock;
+    m_refusingPort =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return true;
 }
 
 bool OrbServer::Bind(const ServerOptions& options) {
@@ -197,7 +320,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.settings);
     m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.settings.sessionLifetimeSeconds,
                                            options.settings.syncVtOffset);
-    m_syncFault = options.syncFault;
+    m_faults = options.faults;
     if (!options.certFile.empty()) {
         m_files = CertificateFiles{"", options.certFile, options.keyFile};
     } else if (!Certificates::Ensure(options.dataFolder, m_files, m_error)) {
@@ -229,6 +352,10 @@ bool OrbServer::Bind(const ServerOptions& options) {
         return false;
     }
     m_clientHost = ClientHostOf(options.listenAddress);
+    if (!m_faults.RefusedServers().empty() && !BindRefusingPort(m_clientHost)) {
+        m_error = "cannot reserve a refusing port on " + m_clientHost;
+        return false;
+    }
     m_accounts->SetPictureBase("http://" + m_clientHost + ":" + std::to_string(m_httpPort));
     return true;
 }
@@ -250,6 +377,11 @@ void OrbServer::Start() {
 }
 
 void OrbServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_stallMutex);
+        m_stopping = true;
+    }
+    m_stallEnded.notify_all();
     if (m_http)
         m_http->stop();
     if (m_https)
@@ -260,6 +392,10 @@ void OrbServer::Stop() {
         m_httpsThread.join();
     if (m_deadlines)
         m_deadlines->Stop();
+    if (m_refusingSocket >= 0) {
+        ::close(m_refusingSocket);
+        m_refusingSocket = -1;
+    }
 }
 
 }  // namespace orb

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Certificates.h"
 #include "DataService.h"
 #include "Database.h"
+#include "FaultPlan.h"
 #include "ReportService.h"
 #include "RequestDeadlines.h"
 #include "ServerSettings.h"
@@ -27,6 +30,7 @@
 namespace httplib {
 class Server;
 class SSLServer;
+struct Response;
 }  // namespace httplib
 
 namespace orb {
@@ -41,10 +45,8 @@ struct ServerOptions {
     std::string certFile;
     std::string keyFile;
     ServerSettings settings;
-    // A fault staged in every sync answer, for tests of the clients: none, "503" (the answer is
-    // status 503), "truncate" (a download's connection closes in the middle of the content) or
-    // "corrupt" (a download's content has one byte changed after its MD5 was taken).
-    std::string syncFault;
+    // The faults staged in the answers of each page, for tests of the clients.
+    FaultPlan faults;
 };
 
 class OrbServer {
@@ -62,6 +64,10 @@ public:
 
     // The number of connections each listener serves at once on this machine.
     static size_t MostThreads();
+    // How long a stalled answer waits at most: far past any client's time-out.
+    static constexpr int kStallSeconds = 120;
+    // The size of an oversized answer.
+    static constexpr size_t kOversizeBytes = 64 * 1024 * 1024;
 
     OrbServer();
     ~OrbServer();
@@ -81,11 +87,21 @@ public:
     // The TLS files in use; caFile is empty when the operator's certificate is served.
     const CertificateFiles& Files() const { return m_files; }
     const std::string& Error() const { return m_error; }
+    // A loopback port that refuses every connection while the server runs, for the pages whose
+    // fault is "refuse"; 0 when none is.
+    int RefusingPort() const { return m_refusingPort; }
 
 private:
     // Sets up server's routes; secure says whether it is the HTTPS listener.
     void Configure(httplib::Server& server, bool secure);
     void ConfigureSync(httplib::Server& server);
+    // Sends the answer of page as its staged fault has it; answer is not asked for when the fault
+    // leaves the request unserved.
+    void Reply(std::string_view page, const std::function<Answer()>& answer,
+               httplib::Response& response);
+    // Waits until the stall is over: kStallSeconds, or the server stops.
+    void Stall();
+    bool BindRefusingPort(const std::string& address);
 
     // Made before the listeners and dropped after them: their connections use it to the end.
     std::unique_ptr<RequestDeadlines> m_deadlines;
@@ -101,7 +117,12 @@ private:
     std::unique_ptr<DataService> m_data;
     std::unique_ptr<ReportService> m_reports;
     std::unique_ptr<SyncService> m_sync;
-    std::string m_syncFault;
+    FaultPlan m_faults;
+    std::mutex m_stallMutex;
+    std::condition_variable m_stallEnded;
+    bool m_stopping = false;
+    int m_refusingSocket = -1;
+    int m_refusingPort = 0;
     CertificateFiles m_files;
     int m_httpPort = 0;
     int m_httpsPort = 0;

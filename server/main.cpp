@@ -1,8 +1,7 @@
 // orb-server: serves the account system on loopback, or manages its accounts.
 //   orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] [--client-config FILE]
 //              [--cert FILE --key FILE] [--settings FILE]
-//              [--sync-fault 503|truncate|corrupt]   (a fault staged in every sync answer, for
-//              tests)
+//              [--fault PAGE=FAULT]... [--sync-fault FAULT]   (faults staged for tests)
 //   orb-server adduser --data DIR EMAIL     (password from standard input)
 //   orb-server reports --data DIR           (the kept network-anomaly reports as a JSON array)
 //   orb-server --help                       (this usage on standard output)
@@ -40,7 +39,7 @@ constexpr const char* kUsage =
     "usage: orb-server --data DIR [--listen ADDR] [--http-port N] [--https-port N] "
     "[--client-config FILE]\n"
     "                  [--cert FILE --key FILE] [--settings FILE]\n"
-    "                  [--sync-fault 503|truncate|corrupt]\n"
+    "                  [--fault PAGE=FAULT]... [--sync-fault FAULT]\n"
     "       orb-server adduser --data DIR EMAIL   (password from standard input)\n"
     "       orb-server reports --data DIR         (the kept reports as a JSON array)\n"
     "       orb-server sessions --data DIR [EMAIL] (the live sessions, never their cookies)\n"
@@ -55,8 +54,12 @@ constexpr const char* kUsage =
     "                        a certificate for the loopback names from a CA of the server's own\n"
     "  --settings FILE       the settings file (DIR/orb-server.ini); written with the defaults\n"
     "                        when missing\n"
-    "  --sync-fault FAULT    stage a fault in every sync answer, for tests: 503, truncate or\n"
-    "                        corrupt\n";
+    "  --fault PAGE=FAULT    stage a fault in every answer of a page, for tests of clients;\n"
+    "                        PAGE: intf.php, checkpwc.php, logout.php, api.php, hc.php,\n"
+    "                        download.php, upload.php, or sync for both sync pages;\n"
+    "                        FAULT: refuse, stall, 503, 407, truncate, corrupt, wrong-vt,\n"
+    "                        oversize, close-mid-body (repeat the option for more pages)\n"
+    "  --sync-fault FAULT    the same as --fault sync=FAULT\n";
 
 enum class Command { Serve, AddUser, Reports, Sessions, Revoke };
 
@@ -111,7 +114,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
         }
         if (arg == "--data" || arg == "--listen" || arg == "--http-port" || arg == "--https-port" ||
             arg == "--client-config" || arg == "--cert" || arg == "--key" || arg == "--settings" ||
-            arg == "--sync-fault") {
+            arg == "--sync-fault" || arg == "--fault") {
             if (!hasValue)
                 return arg + " needs a value";
             const std::string& value = args[++i];
@@ -129,10 +132,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                 out.server.keyFile = value;
             } else if (arg == "--settings") {
                 out.settingsFile = value;
-            } else if (arg == "--sync-fault") {
-                if (value != "503" && value != "truncate" && value != "corrupt")
-                    return "bad sync fault \"" + value + "\" (503, truncate or corrupt)";
-                out.server.syncFault = value;
+            } else if (arg == "--sync-fault" || arg == "--fault") {
+                std::string error;
+                if (!out.server.faults.Add(arg == "--fault" ? value : "sync=" + value, error))
+                    return error;
             } else {
                 const std::optional<int> port = ParsePort(value);
                 if (!port)
@@ -331,8 +334,12 @@ int Serve(const Arguments& args) {
         const std::string& served = server.Files().caFile;
         const std::string caFile =
             served.empty() ? std::string() : std::filesystem::absolute(served).string();
-        const orb::ClientEndpoints endpoints{server.ClientHost(), server.HttpPort(),
-                                             server.HttpsPort(), caFile};
+        const orb::ClientEndpoints endpoints{server.ClientHost(),
+                                             server.HttpPort(),
+                                             server.HttpsPort(),
+                                             caFile,
+                                             options.faults.RefusedServers(),
+                                             server.RefusingPort()};
         if (!orb::ClientConfig::Write(args.clientConfig, endpoints, settings)) {
             std::cerr << "orb-server: cannot write " << args.clientConfig << "\n";
             return kFailure;

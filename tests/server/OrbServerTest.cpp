@@ -85,6 +85,10 @@ TEST(OrbServerCommandLine, RejectsBadArgumentsWithStatusTwo) {
         {"revoke", "--data", dir.Str()},
         {"revoke", "--data", dir.Str(), "a@example.com", "b@example.com"},
         {"sessions", "--data", dir.Str(), "--http-port", "1"},
+        {"--data", dir.Str(), "--fault", "nowhere.php=503"},
+        {"--data", dir.Str(), "--fault", "intf.php=slow"},
+        {"--data", dir.Str(), "--fault", "intf.php"},
+        {"--data", dir.Str(), "--sync-fault", "refused"},
     };
     for (const auto& args : cases) {
         const orb::test::CommandResult result = RunServerCommand(args, "secret\n");

@@ -179,13 +179,13 @@ TEST_P(SyncFaultMatrixTest, NoLocalFileIsLostOrHalfWritten) {
 }
 
 // Codes: -5 nothing could be sent or no answer came, -1 an HTTP status or an answer cut off, -8
-// content that fails its MD5, -2 a login the server refuses; an upload to a server that sends a
-// broken download still succeeds (0), and the upload the faulty servers refuse changes nothing.
+// content that fails its MD5, -2 a login the server refuses; an upload whose short answer still
+// reads "result=0" with a byte changed succeeds (0), and the uploads refused change nothing.
 INSTANTIATE_TEST_SUITE_P(Faults, SyncFaultMatrixTest,
                          ::testing::Values(FaultCase{"stopped", Fault::Stopped, -5, -5},
                                            FaultCase{"stalled", Fault::Stalled, -5, -5},
                                            FaultCase{"unavailable", Fault::Unavailable, -1, -1},
-                                           FaultCase{"truncated", Fault::Truncated, -1, 0},
+                                           FaultCase{"truncated", Fault::Truncated, -1, -1},
                                            FaultCase{"corrupted", Fault::Corrupted, -8, 0},
                                            FaultCase{"login refused", Fault::LoginRefused, -2, -2}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
