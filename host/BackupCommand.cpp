@@ -145,6 +145,9 @@ std::string BackupCommand::OutcomeText(bool backup, intptr_t result) {
             return "failed: the download could not be unpacked; the local file is unchanged";
         case -12:
             return "failed: the server's answer carried no result";
+        case -15:
+            return "failed: the answer did not come from the sync server (wrong check number); "
+                   "nothing changed";
         default:
             return "failed (code " + std::to_string(result) + ")";
     }

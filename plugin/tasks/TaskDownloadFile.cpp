@@ -39,11 +39,9 @@ int CTaskDownloadFile::Transfer() {
     Exchange(*transfer, attempt, kReportName);
     m_attempt = nullptr;
 
-    int code = attempt.code;
-    if (code == SyncResult::kWrongCheckNumber) {
-        code = SyncResult::kServerTookToo;
-    }
-    code = AfterProcessDownloadFile(code, attempt);
+    // An answer that does not echo the check number did not come from the sync server: nothing is
+    // restored, and the download is reported as failed (-15), never as taken.
+    const int code = AfterProcessDownloadFile(attempt.code, attempt);
     FollowUp(code);
     return code;
 }

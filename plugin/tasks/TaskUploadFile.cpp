@@ -58,10 +58,10 @@ int CTaskUploadFile::Upload(const std::string& packed, bool& skipped) {
     Exchange(*transfer, attempt, kReportName);
     m_attempt = nullptr;
 
-    const int code =
-        attempt.code == SyncResult::kWrongCheckNumber ? SyncResult::kUnchanged : attempt.code;
-    KeepBookkeeping(code, localMd5);
-    return code;
+    // An answer that does not echo the check number did not come from the sync server: whether
+    // the file arrived is unknown, so the upload is reported as failed (-15), never as unchanged.
+    KeepBookkeeping(attempt.code, localMd5);
+    return attempt.code;
 }
 
 void CTaskUploadFile::HttpDownloadCallback(int code, const char* data, int length, void* userData,

@@ -209,18 +209,20 @@ TEST_F(SyncTaskTest, AFailedDownloadLeavesTheLocalFileUntouched) {
     }
 }
 
-TEST_F(SyncTaskTest, ACheckNumberOffByOneGivesTwoForADownloadAndThreeForAnUpload) {
+// An answer that does not echo the check number did not come from the sync server: a failure
+// (-15) for either direction, not the success the server's result would say.
+TEST_F(SyncTaskTest, ACheckNumberOffByOneFailsBothDirectionsAndChangesNothing) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "vt");
     const std::string packed = Packed("restored favourites\n");
     StageDownload(packed, CDigest::Md5Hex(packed));
     m_staged.vtDelta = 1;
-    EXPECT_EQ(Download(kOptions), 2);
+    EXPECT_EQ(Download(kOptions), -15);
     EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
     m_staged = {"result=0\r\n", "", 1};
-    EXPECT_EQ(Upload(kOptions), 3);
+    EXPECT_EQ(Upload(kOptions), -15);
     const FileSyncRecord record = Store().Load(kOptions);
     EXPECT_TRUE(record.lastServerMd5.empty());
-    EXPECT_EQ(record.uploadError, 1);
+    EXPECT_EQ(record.lastUploadTime, 0);
 }
 
 TEST_F(SyncTaskTest, DownloadSendsTheLastServerMd5UnlessTheWholeFileIsAsked) {
