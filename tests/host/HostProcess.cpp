@@ -23,7 +23,8 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 HostProcess::HostProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
-                         const std::filesystem::path& outputFolder)
+                         const std::filesystem::path& outputFolder,
+                         const std::filesystem::path& input)
     : m_outputFile(outputFolder / "stdout.txt"), m_errorFile(outputFolder / "stderr.txt") {
     std::vector<std::string> words = {program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -35,6 +36,9 @@ HostProcess::HostProcess(const std::filesystem::path& program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, m_outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, m_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

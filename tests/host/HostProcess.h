@@ -13,9 +13,10 @@ namespace nimbo::test {
 
 class HostProcess {
 public:
-    // Starts `program` with `arguments` (the program name is added as argv[0]).
+    // Starts `program` with `arguments` (the program name is added as argv[0]), and `input`, when
+    // given, as its standard input.
     HostProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                const std::filesystem::path& outputFolder);
+                const std::filesystem::path& outputFolder, const std::filesystem::path& input = {});
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
