@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "ConfigFileManager.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
+#include "SignedLogin.h"
 #include "TempDir.h"
 
 namespace {
@@ -98,23 +98,8 @@ BENCHMARK(BM_NetTestRequests)->Threads(1)->Threads(16)->Threads(64)->UseRealTime
 
 // A signed login query as a client builds it.
 std::string LoginUrl(const std::string& userName, const std::string& password) {
-    const std::string key = ConfigFileManager(u"/dev/null/nimbo-config.ini")
-                                .Key(ConfigFileManager::SharedKey::ApplicationKey);
-    std::vector<std::string> pieces = {"method=UserIntf.login",
-                                       "username=" + userName,
-                                       "password=" + orb::PasswordHasher::Md5Hex(password),
-                                       "from=nimbo",
-                                       "format=json",
-                                       "vt=1"};
-    std::string query;
-    for (const std::string& piece : pieces)
-        query += (query.empty() ? "" : "&") + piece;
-    std::sort(pieces.begin(), pieces.end());
-    std::string signedText;
-    for (const std::string& piece : pieces)
-        signedText += piece;
     return "https://127.0.0.1:" + std::to_string(World().server->HttpsPort()) + "/intf.php?" +
-           query + "&sig=" + orb::PasswordHasher::Md5Hex(signedText + key);
+           SignedLoginQuery(userName, password);
 }
 
 // Each login on one kept-alive HTTPS connection; range(0) 1: the known account with a wrong
