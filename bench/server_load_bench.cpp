@@ -216,7 +216,8 @@ private:
         const std::string url = SyncUrl("upload.php", "&filesize=" + std::to_string(packed.size()));
         curl_easy_setopt(m_curl.get(), CURLOPT_URL, url.c_str());
         curl_easy_setopt(m_curl.get(), CURLOPT_MIMEPOST, mime.get());
-        if (!Perform(m_tally.upload) || m_body.rfind("result=0\r\n", 0) != 0)
+        // 2: taken over a copy this client had not seen (an earlier run's).
+        if (!Perform(m_tally.upload) || (m_body != "result=0\r\n" && m_body != "result=2\r\n"))
             return false;
         m_lastMd5 = md5;
         return true;
