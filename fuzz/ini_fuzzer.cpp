@@ -1,7 +1,8 @@
 // INI files as the private-profile functions read them (login.ini, orbaccount.ini, the
 // configuration, the notification program's files): whatever a file holds, what is read from it
 // is read again the same after the file is written back, and a value that is set reads back as
-// itself, before and after writing.
+// the profile rules read it (blanks at its ends and one pair of quotes around it dropped), before
+// and after writing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,21 @@ std::vector<std::u16string> Contents(const ProfileDocument& document) {
         }
     }
     return contents;
+}
+
+// A value as the profile rules read it back.
+std::u16string AsRead(std::u16string_view value) {
+    while (!value.empty() && (value.front() == u' ' || value.front() == u'\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == u' ' || value.back() == u'\t')) {
+        value.remove_suffix(1);
+    }
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::u16string(value);
 }
 
 // "section \x01 key \x01 value \x01 file"
@@ -65,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::u16string value = nimbo::Utf8ToWide(fields[2]);
             ProfileDocument document = ProfileDocument::Parse(std::string(fields[3]));
             if (document.SetValue(section, key, value)) {
-                fuzz::Check(document.Value(section, key) == value);
+                fuzz::Check(document.Value(section, key) == AsRead(value));
                 const ProfileDocument again = ProfileDocument::Parse(document.Serialize());
-                fuzz::Check(again.Value(section, key) == value);
+                fuzz::Check(again.Value(section, key) == AsRead(value));
                 fuzz::Check(Contents(again) == Contents(document));
             }
             break;
