@@ -50,7 +50,10 @@ void WindowListener::EnsureStarted() {
     }
     m_listening = ::getpid();
     m_path = *path;
-    std::thread(&WindowListener::AcceptLoop, std::move(listener)).detach();
+    // The listening socket stays the listener's for the life of the process: a child forked later
+    // finds it here (and replaces it with its own) rather than as memory no thread of its holds.
+    m_listener = std::move(listener);
+    std::thread(&WindowListener::AcceptLoop, m_listener.get()).detach();
 }
 
 void WindowListener::RemoveSocketAtExit() {
@@ -61,7 +64,7 @@ void WindowListener::RemoveSocketAtExit() {
     }
 }
 
-void WindowListener::AcceptLoop(std::unique_ptr<WindowSocket> listener) {
+void WindowListener::AcceptLoop(const WindowSocket* listener) {
     while (auto connection = listener->Accept()) {
         const auto user = connection->PeerUser();
         if (!user || *user != ::geteuid()) {

@@ -27,7 +27,7 @@ public:
 private:
     WindowListener() = default;
 
-    static void AcceptLoop(std::unique_ptr<WindowSocket> listener);
+    static void AcceptLoop(const WindowSocket* listener);
     static void Serve(std::unique_ptr<WindowSocket> connection);
     static bool ReadText(const WindowSocket& connection, uint32_t length, std::u16string& text);
     static WindowReply Answer(const WindowRequest& request, const std::u16string* className,
@@ -38,6 +38,7 @@ private:
     // The process that listens: a forked child must start its own listener.
     pid_t m_listening = 0;
     std::string m_path;
+    std::unique_ptr<WindowSocket> m_listener;
 };
 
 }  // namespace nimbo::detail
