@@ -35,6 +35,10 @@ struct HostRun {
 class AccountCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The hosts and notification programs this test starts find windows only among
+        // themselves, not in another test running at the same time.
+        fs::create_directories(m_appData.Path() / "runtime");
+        ::setenv("XDG_RUNTIME_DIR", (m_appData.Path() / "runtime").c_str(), 1);
         ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kEmail},
                                               std::string(kPassword) + "\n")
                       .exitStatus,

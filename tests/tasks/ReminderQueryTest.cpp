@@ -27,6 +27,10 @@ using namespace DovezIduve3;
 class ReminderQueryTest : public ::testing::Test, private CMsgWnd::IHandler {
 protected:
     void SetUp() override {
+        // Windows are found by title among the processes sharing the runtime folder; another
+        // test's notification program for the same account must not answer this test's query.
+        fs::create_directories(Root() / "runtime");
+        ::setenv("XDG_RUNTIME_DIR", (Root() / "runtime").c_str(), 1);
         ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", Data(), "reader@example.com"},
                                               "Secret+1\n")
                       .exitStatus,
