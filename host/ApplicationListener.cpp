@@ -28,13 +28,8 @@ constexpr EventMethod kEventMethods[] = {
     {u"OnFileSyncInfo_Changed", MethodId::ApplicationEvent::OnFileSyncInfo_Changed},
 };
 
-struct BstrDeleter {
-    void operator()(char16_t* text) const { SysFreeString(text); }
-};
-using UniqueBstr = std::unique_ptr<char16_t, BstrDeleter>;
-
 std::string TextOf(BSTR text) {
-    UniqueBstr owned(text);
+    nimbo::UniqueBstr owned(text);
     return owned ? WideToUtf8(std::u16string_view(owned.get(), SysStringLen(owned.get()))) : "";
 }
 

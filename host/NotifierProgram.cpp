@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "HostPaths.h"
-#include "UniqueFd.h"
 #include "nimbo/Strings.h"
+#include "nimbo/UniqueFd.h"
 
 extern char** environ;
 

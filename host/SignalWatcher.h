@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "UniqueFd.h"
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo::host {
 

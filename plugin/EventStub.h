@@ -54,19 +54,14 @@ public:
         if (methodName == nullptr) {
             return false;
         }
-        const SystemString interfaceText(SysAllocString(table.InterfaceName()));
-        const SystemString methodText(SysAllocString(methodName));
+        const nimbo::UniqueBstr interfaceText(SysAllocString(table.InterfaceName()));
+        const nimbo::UniqueBstr methodText(SysAllocString(methodName));
         int32_t id = 0;
         m_listener->GetIDsOfNames(interfaceText.get(), methodText.get(), &id);
         return id != 0;
     }
 
 private:
-    struct FreeSystemString {
-        void operator()(char16_t* text) const { SysFreeString(text); }
-    };
-    using SystemString = std::unique_ptr<char16_t, FreeSystemString>;
-
     Listener* m_listener;
 };
 

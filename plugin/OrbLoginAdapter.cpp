@@ -6,6 +6,7 @@
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
 #include "common/PluginPaths.h"
+#include "nimbo/Bstr.h"
 #include "nimbo/Module.h"
 #include "nimbo/ModuleSignature.h"
 #include "nimbo/Paths.h"
@@ -14,11 +15,6 @@
 #include "support/DiagLog.h"
 
 namespace {
-
-struct BstrFree {
-    void operator()(char16_t* text) const { SysFreeString(text); }
-};
-using Bstr = std::unique_ptr<char16_t, BstrFree>;
 
 bool IsTrustCode(DWORD code) {
     const LONG result = static_cast<LONG>(code);
@@ -147,7 +143,8 @@ DovezIduve3::IOrbAccount* COrbLoginAdapter::GetAccount(const std::u16string& use
     if (m_login == nullptr) {
         return nullptr;
     }
-    const Bstr name(SysAllocStringLen(userName.data(), static_cast<UINT>(userName.size())));
+    const nimbo::UniqueBstr name(
+        SysAllocStringLen(userName.data(), static_cast<UINT>(userName.size())));
     DovezIduve3::IOrbAccount* account = m_login->FindAccount(name.get(), accountType);
     if (account == nullptr && create) {
         account = m_login->CreateAccount(name.get(), accountType, u"", u"nimbo",

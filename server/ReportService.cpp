@@ -6,6 +6,7 @@
 
 #include "ServerLog.h"
 #include "ServerText.h"
+#include "nimbo/CryptoContexts.h"
 
 namespace orb {
 
@@ -13,26 +14,26 @@ namespace {
 
 constexpr size_t kAesKeyBytes = 16;
 
-struct CipherFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-
 // Standard Base64 with "=" filling; empty when the text is not Base64.
 std::string DecodeBase64(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
-    if (text.empty() || text.size() % 4 != 0)
+    }
+    if (text.empty() || text.size() % 4 != 0) {
         return {};
+    }
     std::string out(text.size() / 4 * 3, '\0');
     const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                        reinterpret_cast<const unsigned char*>(text.data()),
                                        static_cast<int>(text.size()));
     // EVP_DecodeBlock counts the bytes that "=" stands for; at most two of them end a text.
     size_t fill = 0;
-    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) {
         ++fill;
-    if (length < 0 || fill > 2 || static_cast<size_t>(length) < fill)
+    }
+    if (length < 0 || fill > 2 || static_cast<size_t>(length) < fill) {
         return {};
+    }
     out.resize(static_cast<size_t>(length) - fill);
     return out;
 }
@@ -48,9 +49,10 @@ ReportService::ReportService(Database& db, std::mutex& dbMutex, const ServerSett
 
 std::string ReportService::Decrypt(const std::string& body) const {
     const std::string cipher = DecodeBase64(body);
-    if (cipher.empty() || cipher.size() % 16 != 0 || m_reportKey.size() < kAesKeyBytes)
+    if (cipher.empty() || cipher.size() % 16 != 0 || m_reportKey.size() < kAesKeyBytes) {
         return {};
-    std::unique_ptr<EVP_CIPHER_CTX, CipherFree> context(EVP_CIPHER_CTX_new());
+    }
+    nimbo::CipherContext context(EVP_CIPHER_CTX_new());
     std::string plain(cipher.size() + 16, '\0');
     int length = 0;
     int last = 0;
@@ -63,8 +65,9 @@ std::string ReportService::Decrypt(const std::string& body) const {
                           reinterpret_cast<const unsigned char*>(cipher.data()),
                           static_cast<int>(cipher.size())) != 1 ||
         EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
-                            &last) != 1)
+                            &last) != 1) {
         return {};
+    }
     plain.resize(static_cast<size_t>(length + last));
     // The sender fills the text with zero bytes to a whole block.
     const size_t end = plain.find_last_not_of('\0');

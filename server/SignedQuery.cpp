@@ -5,30 +5,17 @@
 #include <algorithm>
 
 #include "PasswordHash.h"
+#include "nimbo/HexDigits.h"
 
 namespace orb {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string SignedQuery::PercentDecode(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         // Clients pad a byte below 0x10 with a blank ("% A"), so a blank counts as a zero digit.
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = text[i + 1] == ' ' ? 0 : HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = text[i + 1] == ' ' ? 0 : nimbo::HexDigitValue(text[i + 1]);
+            const int low = nimbo::HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
@@ -44,8 +31,9 @@ SignedQuery::SignedQuery(std::string_view rawQuery) {
     size_t start = 0;
     while (start <= rawQuery.size()) {
         size_t end = rawQuery.find('&', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = rawQuery.size();
+        }
         const std::string_view piece = rawQuery.substr(start, end - start);
         if (piece.rfind("sig=", 0) == 0 && !m_hasSig) {
             m_sig = PercentDecode(piece.substr(4));
@@ -58,10 +46,12 @@ SignedQuery::SignedQuery(std::string_view rawQuery) {
 }
 
 const std::string* SignedQuery::Find(std::string_view key) const {
-    for (const std::string& piece : m_pieces)
+    for (const std::string& piece : m_pieces) {
         if (piece.size() > key.size() && piece.compare(0, key.size(), key) == 0 &&
-            piece[key.size()] == '=')
+            piece[key.size()] == '=') {
             return &piece;
+        }
+    }
     return nullptr;
 }
 
@@ -88,8 +78,9 @@ std::string SignedQuery::Signature(const std::string& applicationKey) const {
     }
     std::sort(sorted.begin(), sorted.end());
     std::string text;
-    for (const std::string& piece : sorted)
+    for (const std::string& piece : sorted) {
         text += piece;
+    }
     return PasswordHasher::Md5Hex(text + applicationKey);
 }
 

@@ -70,7 +70,7 @@ bool ChildProcess::Reap() {
 }
 
 bool ChildProcess::WaitReadable(int timeoutMs) const {
-    if (!m_pidfd.IsOpen()) {
+    if (!m_pidfd.Valid()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, kReapPollMs)));
         return true;
     }
@@ -91,7 +91,7 @@ DWORD ChildProcess::Wait(DWORD milliseconds) {
                 return WAIT_TIMEOUT;
             }
             timeoutMs = static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
-        } else if (!m_pidfd.IsOpen()) {
+        } else if (!m_pidfd.Valid()) {
             timeoutMs = kReapPollMs;
         }
         WaitReadable(timeoutMs);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "FileDescriptor.h"
+#include "nimbo/UniqueFd.h"
 #include "nimbo/WinTypes.h"
 
 namespace nimbo::detail {
@@ -35,7 +35,7 @@ private:
 
     const pid_t m_pid;
     // Readable once the child ends; not open on kernels without pidfd_open.
-    const FileDescriptor m_pidfd;
+    const UniqueFd m_pidfd;
     std::mutex m_mutex;
     bool m_ended = false;
     DWORD m_exitCode = 0;

@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "CookieJar.h"
-#include "FileDescriptor.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
+#include "nimbo/UniqueFd.h"
 #include "nimbo/WinError.h"
 
 namespace {
@@ -65,8 +65,8 @@ bool ReplaceStore(const std::string& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::string temporary = path + ".XXXXXX";
-    nimbo::detail::FileDescriptor file(::mkstemp(temporary.data()));
-    if (!file.IsOpen()) {
+    nimbo::UniqueFd file(::mkstemp(temporary.data()));
+    if (!file.Valid()) {
         return false;
     }
     const bool written = WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "HexDigits.h"
+#include "nimbo/HexDigits.h"
 
 namespace fs = std::filesystem;
 
@@ -105,8 +105,8 @@ std::vector<uint8_t> ParseHardwareAddress(const std::string& text) {
     }
     std::vector<uint8_t> address;
     for (size_t i = 0; i < kBytes; ++i) {
-        const int high = detail::HexDigitValue(text[i * 3]);
-        const int low = detail::HexDigitValue(text[i * 3 + 1]);
+        const int high = HexDigitValue(text[i * 3]);
+        const int low = HexDigitValue(text[i * 3 + 1]);
         if (high < 0 || low < 0 || (i + 1 < kBytes && text[i * 3 + 2] != ':')) {
             return {};
         }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "HexDigits.h"
+#include "nimbo/CryptoContexts.h"
 #include "nimbo/Format.h"
+#include "nimbo/HexDigits.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -27,9 +28,6 @@ constexpr std::streamoff kMaxModuleBytes = std::streamoff{512} << 20;
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-struct MdContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 std::optional<std::vector<unsigned char>> ParsePublicKey(std::string_view hex) {
     if (hex.size() != 2 * kPublicKeyBytes) {
@@ -37,8 +35,8 @@ std::optional<std::vector<unsigned char>> ParsePublicKey(std::string_view hex) {
     }
     std::vector<unsigned char> key;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = nimbo::detail::HexDigitValue(hex[i]);
-        const int low = nimbo::detail::HexDigitValue(hex[i + 1]);
+        const int high = nimbo::HexDigitValue(hex[i]);
+        const int low = nimbo::HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
@@ -69,7 +67,7 @@ bool SignatureVerifies(const std::vector<unsigned char>& publicKey, const std::s
                        const std::string& module) {
     const std::unique_ptr<EVP_PKEY, PkeyFree> key(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
-    const std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
+    const nimbo::DigestContext context(EVP_MD_CTX_new());
     return key != nullptr && context != nullptr &&
            EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
            EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),

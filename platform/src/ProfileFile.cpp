@@ -8,13 +8,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "FileDescriptor.h"
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo {
 
 namespace {
-
-using detail::FileDescriptor;
 
 // A file name removed again unless it was renamed into place.
 class TemporaryName {
@@ -90,14 +88,13 @@ bool ReadAll(int fd, std::string& text, size_t sizeHint) {
 
 // Created with O_EXCL, so a name left by another writer is never reused; the mode 0644 passes
 // through the umask as any new file's would.
-FileDescriptor CreateTemporary(const std::string& path, std::string& temporaryPath) {
+UniqueFd CreateTemporary(const std::string& path, std::string& temporaryPath) {
     const std::string prefix =
         FolderOf(path) + "/." + NameOf(path) + "." + std::to_string(::getpid());
     for (;;) {
         temporaryPath = prefix + "." + std::to_string(g_temporaryCounter++) + ".tmp";
-        FileDescriptor fd(
-            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (fd.IsOpen() || errno != EEXIST) {
+        UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.Valid() || errno != EEXIST) {
             return fd;
         }
     }
@@ -105,8 +102,8 @@ FileDescriptor CreateTemporary(const std::string& path, std::string& temporaryPa
 
 // Makes the rename itself durable; the data is already synced, so a failure here loses nothing.
 void SyncFolder(const std::string& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.IsOpen()) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid()) {
         ::fsync(fd.Get());
     }
 }
@@ -117,8 +114,8 @@ ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {}
 
 ProfileFile::ReadResult ProfileFile::Read(std::string& text) const {
     text.clear();
-    FileDescriptor fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen()) {
+    UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     }
     struct stat status {};
@@ -144,8 +141,8 @@ bool ProfileFile::Replace(std::string_view text) const {
     struct stat old {};
     const bool replacing = ::stat(m_path.c_str(), &old) == 0;
     std::string temporaryPath;
-    FileDescriptor fd = CreateTemporary(m_path, temporaryPath);
-    if (!fd.IsOpen()) {
+    UniqueFd fd = CreateTemporary(m_path, temporaryPath);
+    if (!fd.Valid()) {
         return false;
     }
     TemporaryName temporary(temporaryPath);

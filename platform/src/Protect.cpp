@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "ProtectKey.h"
+#include "nimbo/CryptoContexts.h"
 #include "nimbo/System.h"
 #include "nimbo/WinError.h"
 
 namespace {
 
+using nimbo::CipherContext;
 using nimbo::detail::ProtectKey;
 
 // Blob layout: magic, description length in bytes (little-endian), the description in UTF-16,
@@ -26,11 +28,6 @@ constexpr size_t kLengthBytes = 4;
 constexpr size_t kNonceBytes = 12;
 constexpr size_t kTagBytes = 16;
 constexpr size_t kHeaderBytes = sizeof(kMagic) + kLengthBytes;
-
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 // The user's key, wiped when it goes out of scope.
 class ScopedKey {

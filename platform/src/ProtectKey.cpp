@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "FileDescriptor.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo::detail {
 namespace {
@@ -46,8 +46,8 @@ bool MakeFolder(const std::string& folder) {
 enum class ReadResult { Read, Missing, Failed };
 
 ReadResult ReadKey(const std::string& path, ProtectKey::Bytes& key) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.IsOpen()) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
     struct stat status {};
@@ -93,8 +93,8 @@ bool CreateKey(const std::string& folder, const std::string& path) {
     }
     const std::string temporary =
         folder + "/.key." + std::to_string(::getpid()) + "." + std::to_string(::gettid()) + ".tmp";
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.IsOpen()) {
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
         return false;
     }
     RemovedName removeTemporary(temporary);

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "FileDescriptor.h"
 #include "ProfileDocument.h"
 #include "ProfileFile.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
+#include "nimbo/UniqueFd.h"
 #include "nimbo/WinError.h"
 
 namespace nimbo::detail {
@@ -150,9 +150,8 @@ bool RegistryHive::CreatePrivateFile() const {
     if (!CreateFolders(m_path)) {
         return false;
     }
-    const FileDescriptor created(
-        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    return created.IsOpen() || errno == EEXIST;
+    const UniqueFd created(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    return created.Valid() || errno == EEXIST;
 }
 
 }  // namespace nimbo::detail

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "HexDigits.h"
+#include "nimbo/HexDigits.h"
 
 namespace nimbo::detail {
 

@@ -53,7 +53,7 @@ bool IsOurs(int fd) {
 
 }  // namespace
 
-SharedMemoryBlock::SharedMemoryBlock(FileDescriptor fd, std::string systemName, bool writable,
+SharedMemoryBlock::SharedMemoryBlock(UniqueFd fd, std::string systemName, bool writable,
                                      bool created)
     : m_fd(std::move(fd)),
       m_systemName(std::move(systemName)),
@@ -99,7 +99,7 @@ std::shared_ptr<SharedMemoryBlock> SharedMemoryBlock::Create(LPCWSTR name, size_
         SetLastError(ErrorOf(errno));
         return nullptr;
     }
-    FileDescriptor fd(opened);
+    UniqueFd fd(opened);
     if (::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
         const int error = errno;
         if (!systemName.empty()) {
@@ -121,8 +121,8 @@ std::shared_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(LPCWSTR name, bool wr
     if (!systemName) {
         return nullptr;
     }
-    FileDescriptor fd(::shm_open(systemName->c_str(), writable ? O_RDWR : O_RDONLY, 0));
-    if (!fd.IsOpen()) {
+    UniqueFd fd(::shm_open(systemName->c_str(), writable ? O_RDWR : O_RDONLY, 0));
+    if (!fd.Valid()) {
         SetLastError(ErrorOf(errno));
         return nullptr;
     }

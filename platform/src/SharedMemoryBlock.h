@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "FileDescriptor.h"
 #include "KernelObject.h"
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo::detail {
 
@@ -27,10 +27,10 @@ public:
     void* Map(uint64_t offset, size_t bytes, bool write) const;
 
 private:
-    SharedMemoryBlock(FileDescriptor fd, std::string systemName, bool writable, bool created);
+    SharedMemoryBlock(UniqueFd fd, std::string systemName, bool writable, bool created);
     void Unlink();
 
-    FileDescriptor m_fd;
+    UniqueFd m_fd;
     // The name as the system knows it; empty for an unnamed block.
     std::string m_systemName;
     bool m_writable;

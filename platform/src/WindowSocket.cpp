@@ -40,7 +40,7 @@ std::unique_ptr<WindowSocket> WindowSocket::Connect(const std::string& path, int
         return nullptr;
     }
     std::unique_ptr<WindowSocket> connection(new WindowSocket(NewSocket()));
-    if (!connection->m_fd.IsOpen()) {
+    if (!connection->m_fd.Valid()) {
         return nullptr;
     }
     // The send time-out also bounds connect() on a listener whose backlog is full.
@@ -59,7 +59,7 @@ std::unique_ptr<WindowSocket> WindowSocket::Listen(const std::string& path) {
         return nullptr;
     }
     std::unique_ptr<WindowSocket> listener(new WindowSocket(NewSocket()));
-    if (!listener->m_fd.IsOpen()) {
+    if (!listener->m_fd.Valid()) {
         return nullptr;
     }
     ::unlink(path.c_str());

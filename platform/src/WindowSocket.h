@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "FileDescriptor.h"
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo::detail {
 
@@ -31,7 +31,7 @@ public:
 private:
     explicit WindowSocket(int fd) : m_fd(fd) {}
 
-    FileDescriptor m_fd;
+    UniqueFd m_fd;
 };
 
 }  // namespace nimbo::detail

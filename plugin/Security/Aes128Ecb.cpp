@@ -4,11 +4,9 @@
 
 #include <memory>
 
-namespace {
+#include "nimbo/CryptoContexts.h"
 
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
+namespace {
 
 bool Run(bool encrypt, std::string_view key, std::string_view in, std::string& out) {
     out.clear();
@@ -16,7 +14,7 @@ bool Run(bool encrypt, std::string_view key, std::string_view in, std::string& o
         return false;
     }
     const size_t size = in.size() - in.size() % CAes128Ecb::kBlockBytes;
-    const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
+    const nimbo::CipherContext context(EVP_CIPHER_CTX_new());
     std::string result(size + CAes128Ecb::kBlockBytes, '\0');
     int written = 0;
     int finalWritten = 0;

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "Plugin.h"
+#include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
 
 namespace {
-
-struct BstrFree {
-    void operator()(char16_t* text) const { SysFreeString(text); }
-};
 
 std::u16string WideOf(const char* ansi) {
     return ansi != nullptr ? nimbo::AnsiToWide(ansi) : std::u16string();
@@ -35,7 +32,7 @@ int32_t CAnsiStringCipher::Call(const char16_t* name, const Operation& operation
     }
     BSTR result = nullptr;
     const int32_t code = operation(WideOf(context).c_str(), WideOf(text).c_str(), &result);
-    const std::unique_ptr<char16_t, BstrFree> owned(result);
+    const nimbo::UniqueBstr owned(result);
     wide.assign(result != nullptr ? result : u"", std::min<size_t>(SysStringLen(result), limit));
     const std::string ansi = nimbo::WideToAnsi(wide);
     const size_t bytes = std::min(ansi.size(), limit);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "nimbo/HexDigits.h"
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -9,19 +11,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 bool IsKept(unsigned char byte) {
     return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
            (byte >= 'a' && byte <= 'z');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Encodes into encoded up to maxChars characters; false when it had to stop early.
@@ -69,8 +58,9 @@ std::string UrlDecode(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        const int high =
+            text[i] == '%' && i + 2 < text.size() ? nimbo::HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? nimbo::HexDigitValue(text[i + 2]) : -1;
         if (low >= 0) {
             decoded += static_cast<char>(high * 16 + low);
             i += 2;

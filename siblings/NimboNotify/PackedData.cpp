@@ -5,13 +5,7 @@
 
 #include <memory>
 
-namespace {
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-}  // namespace
+#include "nimbo/CryptoContexts.h"
 
 bool CPackedData::Pack(std::string_view data, std::string& packed) {
     if (data.size() > UINT32_MAX) {
@@ -59,7 +53,7 @@ bool CPackedData::Unpack(std::string_view packed, std::string& data) {
 std::string CPackedData::Md5Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    const std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
+    const nimbo::DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
         EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
         EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {

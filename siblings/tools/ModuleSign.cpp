@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "nimbo/CryptoContexts.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,9 +30,6 @@ struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-struct MdContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 struct FileClose {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -109,7 +108,7 @@ int Sign(const fs::path& keyFile, const fs::path& module) {
     if (!in.good() && !in.eof()) {
         return Fail("cannot read " + module.string());
     }
-    const std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
+    const nimbo::DigestContext context(EVP_MD_CTX_new());
     std::string signature(64, '\0');
     size_t size = signature.size();
     if (context == nullptr ||

@@ -3,6 +3,8 @@
 // process allocates and frees them alike; a null BSTR is an empty string.
 #pragma once
 
+#include <memory>
+
 #include "nimbo/Export.h"
 #include "nimbo/WinTypes.h"
 
@@ -21,4 +23,10 @@ NIMBO_API BSTR BstrAllocLen(const char16_t* text, UINT length);
 NIMBO_API UINT BstrLen(BSTR text);
 NIMBO_API UINT BstrByteLen(BSTR text);
 NIMBO_API void BstrFree(BSTR text);
+
+// Owns a BSTR and frees it with SysFreeString.
+struct BstrDeleter {
+    void operator()(BSTR text) const { SysFreeString(text); }
+};
+using UniqueBstr = std::unique_ptr<char16_t, BstrDeleter>;
 }  // namespace nimbo
