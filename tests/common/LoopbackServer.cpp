@@ -65,26 +65,6 @@ size_t AnnouncedLength(std::string_view headers) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        Reset(other.Release());
-    }
-    return *this;
-}
-
-int UniqueFd::Release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void UniqueFd::Reset(int fd) {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-    m_fd = fd;
-}
-
 LoopbackConnection::LoopbackConnection(LoopbackServer& server, UniqueFd socket, int index)
     : m_server(server), m_socket(std::move(socket)), m_index(index) {
     MakeNonBlocking(m_socket.Get());

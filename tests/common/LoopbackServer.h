@@ -15,29 +15,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
 #include <vector>
+#include "nimbo/UniqueFd.h"
 
 namespace nimbo::test {
-
-// An owned file descriptor, closed once.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    int Release();
-    void Reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 struct SslDeleter {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
