@@ -40,9 +40,11 @@ const char* ErrorText(int error) {
         {AccountService::kTooManyRequests, "请求过于频繁，请稍后再试"},
         {AccountService::kSecureConnectionNeeded, "请使用安全连接(HTTPS)"},
     };
-    for (const auto& [number, text] : kTexts)
-        if (number == error)
+    for (const auto& [number, text] : kTexts) {
+        if (number == error) {
             return text;
+        }
+    }
     return "无效的请求";
 }
 
@@ -116,8 +118,9 @@ void AccountService::EchoCheckNumber(const SignedQuery& query, Answer& answer) {
     const std::string vt = query.Value("vt");
     const size_t digits = !vt.empty() && vt[0] == '-' ? 1 : 0;
     if (vt.size() > digits && vt.size() <= 11 &&
-        vt.find_first_not_of("0123456789", digits) == std::string::npos)
+        vt.find_first_not_of("0123456789", digits) == std::string::npos) {
         answer.headers.emplace("vt", vt);
+    }
 }
 
 Answer AccountService::TextAnswer(int error) {
@@ -143,8 +146,9 @@ Answer AccountService::CheckPwc(const std::string& rawQuery, const std::string& 
         std::lock_guard<std::mutex> lock(m_dbMutex);
         zid = SessionCookies::FindAccount(m_db, cookies.Value("Q"), cookies.Value("T"),
                                           m_sessionLifetimeSeconds);
-        if (!zid)
+        if (!zid) {
             error = kCookieRefused;
+        }
     }
     Answer answer = TextAnswer(error);
     if (error == 0) {
@@ -169,8 +173,9 @@ Answer AccountService::Logout(const std::string& body, const Peer& peer) {
         zid = SessionCookies::EndSession(m_db, cookies.Value("Q"), cookies.Value("T"),
                                          m_sessionLifetimeSeconds);
     }
-    if (!zid)
+    if (!zid) {
         return TextAnswer(kCookieRefused);
+    }
     LogLine("logout.php: ended a session of account " + std::to_string(*zid));
     return TextAnswer(0);
 }
@@ -188,10 +193,12 @@ void AccountService::SetSessionCookies(const SessionCookies::Fields& q,
 Answer AccountService::Login(const SignedQuery& query, const Peer& peer) {
     const std::string userName = query.Value("username");
     const std::string digest = query.Value("password");
-    if (userName.empty())
+    if (userName.empty()) {
         return Failure(kAccountEmpty, "");
-    if (digest.empty())
+    }
+    if (digest.empty()) {
         return Failure(kPasswordEmpty, "");
+    }
     if (!m_loginThrottle.Admit(peer.address)) {
         LogLine("intf.php: refused a login over the limit of " + peer.address);
         return Failure(kTooManyRequests, "");
@@ -199,8 +206,9 @@ Answer AccountService::Login(const SignedQuery& query, const Peer& peer) {
     const auto now = static_cast<int64_t>(std::time(nullptr));
     std::unique_lock<std::mutex> lock(m_dbMutex);
     const std::optional<Account> account = m_db.FindAccount(userName);
-    if (const int error = CountAttempt(query, userName, account, now))
+    if (const int error = CountAttempt(query, userName, account, now)) {
         return Failure(error, "");
+    }
     // The slow hash runs without the lock, so logins do not queue behind each other. An unknown
     // user's password is checked against a hash of no password, so that it takes as long.
     lock.unlock();
@@ -224,17 +232,20 @@ int AccountService::CountAttempt(const SignedQuery& query, const std::string& us
     if (account) {
         failures = account->lastFailure >= forgotten ? account->failures : 0;
     } else {
-        if (m_unknownFailures.size() >= kUnknownNamesKept)
+        if (m_unknownFailures.size() >= kUnknownNamesKept) {
             std::erase_if(m_unknownFailures,
                           [&](const auto& entry) { return entry.second.last < forgotten; });
-        if (m_unknownFailures.size() >= kUnknownNamesKept)
+        }
+        if (m_unknownFailures.size() >= kUnknownNamesKept) {
             m_unknownFailures.clear();
+        }
         unknown = &m_unknownFailures[Lower(userName)];
         failures = unknown->last >= forgotten ? unknown->failures : 0;
     }
     if (failures >= kFailuresBeforeCaptcha) {
-        if (const int error = CheckCaptcha(query))
+        if (const int error = CheckCaptcha(query)) {
             return error;
+        }
     }
     // Counted as failed until the password proves right, so attempts in parallel all see it.
     if (unknown) {
@@ -286,8 +297,9 @@ std::string AccountService::HeadPicture(int64_t zid) {
 Answer AccountService::HeadShot(const SignedQuery& query) {
     const std::string zidText = query.Value("zid");
     if (zidText.empty() || zidText.size() > 18 ||
-        zidText.find_first_not_of("0123456789") != std::string::npos)
+        zidText.find_first_not_of("0123456789") != std::string::npos) {
         return Failure(kAccountUnknown, "");
+    }
     // Any number has a picture, so the answer does not tell whether the account exists.
     const int64_t zid = std::stoll(zidText);
     Json::Value root;
@@ -300,8 +312,9 @@ Answer AccountService::HeadShot(const SignedQuery& query) {
 
 int AccountService::CheckCaptcha(const SignedQuery& query) {
     const std::string sc = query.Value("sc");
-    if (sc.empty())
+    if (sc.empty()) {
         return kCaptchaNeeded;
+    }
     const std::optional<std::string> code = m_db.TakeCaptcha(sc, kCaptchaMaxAgeSeconds);
     // People type the letters in either case.
     std::string typed = query.Value("uc");
@@ -319,21 +332,25 @@ Answer AccountService::Captcha() {
     constexpr unsigned kUsable = 256 - 256 % kAlphabetSize;
     while (!sc.empty() && code.size() < kCaptchaDigits) {
         unsigned char byte = 0;
-        if (RAND_bytes(&byte, 1) != 1)
+        if (RAND_bytes(&byte, 1) != 1) {
             return Failure(kCaptchaFailed, "");
-        if (byte < kUsable)
+        }
+        if (byte < kUsable) {
             code += kCaptchaAlphabet[byte % kAlphabetSize];
+        }
     }
-    if (sc.empty())
+    if (sc.empty()) {
         return Failure(kCaptchaFailed, "");
+    }
     const std::string png = CaptchaImage::Png(code);
     bool stored = false;
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
         stored = !png.empty() && m_db.AddCaptcha(sc, code);
     }
-    if (!stored)
+    if (!stored) {
         return Failure(kCaptchaFailed, "");
+    }
     Answer answer;
     answer.contentType = "image/png";
     answer.body = png;
@@ -342,15 +359,18 @@ Answer AccountService::Captcha() {
 }
 
 bool AccountService::RegistrationNeedsCaptcha(const SignedQuery& query, const std::string& client) {
-    if (!query.Value("sc").empty() || !query.Value("uc").empty())
+    if (!query.Value("sc").empty() || !query.Value("uc").empty()) {
         return true;
+    }
     const auto found = m_registrations.find(client);
-    if (found == m_registrations.end())
+    if (found == m_registrations.end()) {
         return false;
+    }
     std::deque<int64_t>& times = found->second;
     const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - kRegistrationWindowSeconds;
-    while (!times.empty() && times.front() < oldest)
+    while (!times.empty() && times.front() < oldest) {
         times.pop_front();
+    }
     if (times.empty()) {
         m_registrations.erase(found);
         return false;
@@ -361,12 +381,15 @@ bool AccountService::RegistrationNeedsCaptcha(const SignedQuery& query, const st
 Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
     const std::string email = query.Value("loginemail");
     const std::string digest = query.Value("password");
-    if (email.empty())
+    if (email.empty()) {
         return Failure(kEmailEmpty, "");
-    if (digest.empty())
+    }
+    if (digest.empty()) {
         return Failure(kPasswordEmpty, "");
-    if (!IsEmailAddress(email))
+    }
+    if (!IsEmailAddress(email)) {
         return Failure(kEmailMalformed, "");
+    }
     if (!m_registrationThrottle.Admit(peer.address)) {
         LogLine("intf.php: refused a registration over the limit of " + peer.address);
         return Failure(kTooManyRequests, "");
@@ -375,8 +398,9 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
     std::unique_lock<std::mutex> lock(m_dbMutex);
     // The picture code is checked before the slow hash, so a refused request costs little.
     if (RegistrationNeedsCaptcha(query, client)) {
-        if (const int error = CheckCaptcha(query))
+        if (const int error = CheckCaptcha(query)) {
             return Failure(error, "");
+        }
     }
     // The registration counts before the hash, so parallel ones see each other; a registration
     // that fails gives its place back.
@@ -385,16 +409,18 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
     const auto giveBack = [&](int error) {
         std::deque<int64_t>& times = m_registrations[client];
         const auto mine = std::find(times.rbegin(), times.rend(), now);
-        if (mine != times.rend())
+        if (mine != times.rend()) {
             times.erase(std::next(mine).base());
+        }
         return Failure(error, "");
     };
     lock.unlock();
     PasswordHash hash;
     const bool hashed = PasswordHasher::Hash(digest, hash);
     lock.lock();
-    if (!hashed)
+    if (!hashed) {
         return giveBack(kInvalidRequest);
+    }
     switch (m_db.AddAccount(email, hash)) {
         case Database::Result::Ok:
             break;
@@ -405,8 +431,9 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
             return giveBack(kInvalidRequest);
     }
     const std::optional<Account> account = m_db.FindAccount(email);
-    if (!account)
+    if (!account) {
         return Failure(kInvalidRequest, "");
+    }
     LogLine("intf.php: registered account " + std::to_string(account->zid));
     return OpenSession(*account, peer);
 }
@@ -414,11 +441,13 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
 bool AccountService::IsEmailAddress(const std::string& text) {
     const size_t at = text.find('@');
     if (text.size() > kMaxEmailLength || at == 0 || at == std::string::npos ||
-        text.find('@', at + 1) != std::string::npos)
+        text.find('@', at + 1) != std::string::npos) {
         return false;
+    }
     const size_t dot = text.find('.', at + 1);
-    if (dot == std::string::npos || dot == at + 1 || dot + 1 == text.size() || text.back() == '.')
+    if (dot == std::string::npos || dot == at + 1 || dot + 1 == text.size() || text.back() == '.') {
         return false;
+    }
     return std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte > 0x20 && byte < 0x7f && c != '&' && c != '"' && c != '<' && c != '>';

@@ -54,13 +54,15 @@ CertHandle MakeCertificate(EVP_PKEY* key, const char* commonName, long serial) {
         ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial) != 1 ||
         !X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) ||
         !X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidSeconds) ||
-        X509_set_pubkey(cert.get(), key) != 1)
+        X509_set_pubkey(cert.get(), key) != 1) {
         return nullptr;
+    }
     X509_NAME* name = X509_get_subject_name(cert.get());
     if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                    reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                                   0) != 1)
+                                   0) != 1) {
         return nullptr;
+    }
     return cert;
 }
 
@@ -70,8 +72,9 @@ CertHandle MakeCa(EVP_PKEY* caKey) {
         !AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE") ||
         !AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
         !AddExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash") ||
-        X509_sign(ca.get(), caKey, EVP_sha256()) == 0)
+        X509_sign(ca.get(), caKey, EVP_sha256()) == 0) {
         return nullptr;
+    }
     return ca;
 }
 
@@ -83,8 +86,9 @@ CertHandle MakeServerCertificate(EVP_PKEY* serverKey, X509* ca, EVP_PKEY* caKey)
         !AddExtension(cert.get(), ca, NID_ext_key_usage, "serverAuth") ||
         !AddExtension(cert.get(), ca, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
         !AddExtension(cert.get(), ca, NID_authority_key_identifier, "keyid") ||
-        X509_sign(cert.get(), caKey, EVP_sha256()) == 0)
+        X509_sign(cert.get(), caKey, EVP_sha256()) == 0) {
         return nullptr;
+    }
     return cert;
 }
 
@@ -97,8 +101,9 @@ bool WritePrivateKey(const std::string& path, EVP_PKEY* key) {
     // Created with mode 0600 from the start, so the key is never readable by others.
     std::remove(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     FileHandle file(fdopen(fd, "w"));
     if (!file) {
         ::close(fd);
@@ -119,8 +124,9 @@ bool Certificates::Ensure(const std::string& folder, CertificateFiles& files, st
     std::error_code ignored;
     if (std::filesystem::exists(files.caFile, ignored) &&
         std::filesystem::exists(files.certFile, ignored) &&
-        std::filesystem::exists(files.keyFile, ignored))
+        std::filesystem::exists(files.keyFile, ignored)) {
         return true;
+    }
     KeyHandle caKey = MakeKey();
     KeyHandle serverKey = MakeKey();
     if (!caKey || !serverKey) {

@@ -100,8 +100,9 @@ bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoin
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
-    if (error)
+    if (error) {
         std::remove(temporary.c_str());
+    }
     return !error;
 }
 

@@ -21,8 +21,9 @@ void ConnectionPool::enqueue(std::function<void()> work) {
             work();
             m_deadlines.Close();
         });
-        if (m_idle < m_work.size() && m_threads.size() < m_mostThreads)
+        if (m_idle < m_work.size() && m_threads.size() < m_mostThreads) {
             m_threads.emplace_back([this] { Serve(); });
+        }
     }
     m_wake.notify_one();
 }
@@ -35,8 +36,9 @@ void ConnectionPool::shutdown() {
         threads.swap(m_threads);
     }
     m_wake.notify_all();
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
+    }
 }
 
 void ConnectionPool::Serve() {
@@ -45,8 +47,9 @@ void ConnectionPool::Serve() {
         ++m_idle;
         m_wake.wait(lock, [this] { return !m_work.empty() || m_stopping; });
         --m_idle;
-        if (m_work.empty())
+        if (m_work.empty()) {
             return;
+        }
         std::function<void()> work = std::move(m_work.front());
         m_work.pop_front();
         lock.unlock();

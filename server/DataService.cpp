@@ -28,8 +28,9 @@ std::string Base64(const std::string& bytes) {
 
 bool StampIsFresh(const std::string& stamp) {
     if (stamp.empty() || stamp.size() > 12 ||
-        stamp.find_first_not_of("0123456789") != std::string::npos)
+        stamp.find_first_not_of("0123456789") != std::string::npos) {
         return false;
+    }
     const std::time_t value = static_cast<std::time_t>(std::strtoll(stamp.c_str(), nullptr, 10));
     return std::llabs(static_cast<long long>(std::time(nullptr) - value)) <=
            DataService::kStampWindowSeconds;
@@ -65,14 +66,16 @@ Answer DataService::Api(const std::string& body, bool secure) {
     const SignedQuery form(body);
     const std::string a = form.Value("a");
     const std::string m = form.Value("m");
-    if (a == "common" && m == "stamp")
+    if (a == "common" && m == "stamp") {
         return Stamp();
+    }
     if (a == "thirdkey" && m == "get" && !secure && !m_allowSecretsOverHttp) {
         LogLine("api.php: refused an account key request over plain HTTP");
         return Refusal(AccountService::kSecureConnectionNeeded);
     }
-    if (a == "thirdkey" && m == "get")
+    if (a == "thirdkey" && m == "get") {
         return AccountKey(form);
+    }
     return Refusal();
 }
 
@@ -89,8 +92,9 @@ Answer DataService::Stamp() {
 Answer DataService::AccountKey(const SignedQuery& form) {
     const std::string stamp = form.Value("stamp");
     const std::string qt = form.Value("qt");
-    if (!StampIsFresh(stamp))
+    if (!StampIsFresh(stamp)) {
         return Refusal();
+    }
     const std::string shorter = stamp.substr(0, stamp.size() - 1);
     if (form.Value("sign") != PasswordHasher::Md5Hex(stamp + qt + shorter)) {
         LogLine("api.php: refused an account key request with a wrong sign");
@@ -102,11 +106,13 @@ Answer DataService::AccountKey(const SignedQuery& form) {
         const std::optional<int64_t> zid = SessionCookies::FindAccount(
             m_db, QtCookieValue(qt, "Q"), QtCookieValue(qt, "T"), m_sessionLifetimeSeconds);
         const std::string newKey = NewKey();
-        if (zid && !newKey.empty())
+        if (zid && !newKey.empty()) {
             key = m_db.AccountKey(*zid, newKey);
+        }
     }
-    if (!key)
+    if (!key) {
         return Refusal();
+    }
     Json::Value root;
     root["key"] = Base64(*key);
     Answer answer;

@@ -86,8 +86,9 @@ SyncVersion VersionRow(sqlite3_stmt* statement) {
 
 bool CreatePrivateFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     ::close(fd);
     return true;
 }
@@ -132,8 +133,9 @@ bool Database::AddColumnIfMissing(const char* table, const char* column, const c
 
 bool Database::Execute(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message) == SQLITE_OK)
+    if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message) == SQLITE_OK) {
         return true;
+    }
     m_error = message ? message : "unknown SQLite error";
     sqlite3_free(message);
     return false;
@@ -156,18 +158,21 @@ Database::Result Database::AddAccount(const std::string& email, const PasswordHa
     StatementHandle insert = Prepare(
         "INSERT INTO accounts (email, username, salt, iterations, hash, created) "
         "VALUES (?1, ?1, ?2, ?3, ?4, ?5)");
-    if (!insert)
+    if (!insert) {
         return Result::Failed;
+    }
     BindText(insert.get(), 1, email);
     BindBlob(insert.get(), 2, password.salt);
     sqlite3_bind_int(insert.get(), 3, password.iterations);
     BindBlob(insert.get(), 4, password.hash);
     sqlite3_bind_int64(insert.get(), 5, static_cast<sqlite3_int64>(std::time(nullptr)));
     const int rc = sqlite3_step(insert.get());
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
         return Result::Ok;
-    if ((sqlite3_extended_errcode(m_db.get()) & 0xff) == SQLITE_CONSTRAINT)
+    }
+    if ((sqlite3_extended_errcode(m_db.get()) & 0xff) == SQLITE_CONSTRAINT) {
         return Result::Exists;
+    }
     RecordError("cannot add the account");
     return Result::Failed;
 }
@@ -176,11 +181,13 @@ std::optional<Account> Database::FindAccount(const std::string& nameOrEmail) {
     StatementHandle select = Prepare(
         "SELECT zid, email, username, salt, iterations, hash, failures, last_failure FROM accounts "
         "WHERE email = ?1 OR username = ?1 LIMIT 1");
-    if (!select)
+    if (!select) {
         return std::nullopt;
+    }
     BindText(select.get(), 1, nameOrEmail);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
         return std::nullopt;
+    }
     Account account;
     account.zid = sqlite3_column_int64(select.get(), 0);
     account.email = ColumnBytes(select.get(), 1);
@@ -198,14 +205,16 @@ std::optional<int64_t> Database::FindSession(const std::string& q, const std::st
     StatementHandle select =
         Prepare("SELECT zid FROM sessions WHERE q = ?1 AND t = ?2 AND created >= ?3");
     StatementHandle touch = Prepare("UPDATE sessions SET last_used = ?2 WHERE q = ?1");
-    if (!select || !touch)
+    if (!select || !touch) {
         return std::nullopt;
+    }
     const auto now = static_cast<sqlite3_int64>(std::time(nullptr));
     BindText(select.get(), 1, q);
     BindText(select.get(), 2, t);
     sqlite3_bind_int64(select.get(), 3, now - lifetimeSeconds);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
         return std::nullopt;
+    }
     const int64_t zid = sqlite3_column_int64(select.get(), 0);
     BindText(touch.get(), 1, q);
     sqlite3_bind_int64(touch.get(), 2, now);
@@ -215,8 +224,9 @@ std::optional<int64_t> Database::FindSession(const std::string& q, const std::st
 
 bool Database::EndSession(const std::string& q, const std::string& t) {
     StatementHandle remove = Prepare("DELETE FROM sessions WHERE q = ?1 AND t = ?2");
-    if (!remove)
+    if (!remove) {
         return false;
+    }
     BindText(remove.get(), 1, q);
     BindText(remove.get(), 2, t);
     return sqlite3_step(remove.get()) == SQLITE_DONE && sqlite3_changes(m_db.get()) > 0;
@@ -224,8 +234,9 @@ bool Database::EndSession(const std::string& q, const std::string& t) {
 
 std::optional<int> Database::EndSessions(int64_t zid) {
     StatementHandle remove = Prepare("DELETE FROM sessions WHERE zid = ?1");
-    if (!remove)
+    if (!remove) {
         return std::nullopt;
+    }
     sqlite3_bind_int64(remove.get(), 1, static_cast<sqlite3_int64>(zid));
     if (sqlite3_step(remove.get()) != SQLITE_DONE) {
         RecordError("cannot end the sessions");
@@ -240,15 +251,17 @@ std::vector<SessionInfo> Database::LiveSessions(int64_t lifetimeSeconds, const s
         "SELECT s.zid, a.email, s.created, s.last_used FROM sessions s "
         "JOIN accounts a ON a.zid = s.zid "
         "WHERE s.created >= ?1 AND (?2 = '' OR a.email = ?2) ORDER BY a.email, s.created");
-    if (!select)
+    if (!select) {
         return sessions;
+    }
     sqlite3_bind_int64(select.get(), 1,
                        static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
     BindText(select.get(), 2, email);
-    while (sqlite3_step(select.get()) == SQLITE_ROW)
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
         sessions.push_back({sqlite3_column_int64(select.get(), 0), ColumnBytes(select.get(), 1),
                             sqlite3_column_int64(select.get(), 2),
                             sqlite3_column_int64(select.get(), 3)});
+    }
     return sessions;
 }
 
@@ -256,8 +269,9 @@ std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& 
     StatementHandle insert =
         Prepare("INSERT OR IGNORE INTO account_keys (zid, key) VALUES (?1, ?2)");
     StatementHandle select = Prepare("SELECT key FROM account_keys WHERE zid = ?1");
-    if (!insert || !select)
+    if (!insert || !select) {
         return std::nullopt;
+    }
     sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(zid));
     BindText(insert.get(), 2, newKey);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
@@ -265,8 +279,9 @@ std::optional<std::string> Database::AccountKey(int64_t zid, const std::string& 
         return std::nullopt;
     }
     sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
         return std::nullopt;
+    }
     return ColumnBytes(select.get(), 0);
 }
 
@@ -274,8 +289,9 @@ bool Database::CountFailure(int64_t zid, int64_t now, int64_t memorySeconds) {
     StatementHandle update = Prepare(
         "UPDATE accounts SET failures = CASE WHEN last_failure >= ?2 - ?3 THEN failures + 1 "
         "ELSE 1 END, last_failure = ?2 WHERE zid = ?1");
-    if (!update)
+    if (!update) {
         return false;
+    }
     sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
     sqlite3_bind_int64(update.get(), 2, static_cast<sqlite3_int64>(now));
     sqlite3_bind_int64(update.get(), 3, static_cast<sqlite3_int64>(memorySeconds));
@@ -284,8 +300,9 @@ bool Database::CountFailure(int64_t zid, int64_t now, int64_t memorySeconds) {
 
 bool Database::ClearFailures(int64_t zid) {
     StatementHandle update = Prepare("UPDATE accounts SET failures = 0 WHERE zid = ?1");
-    if (!update)
+    if (!update) {
         return false;
+    }
     sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
     return sqlite3_step(update.get()) == SQLITE_DONE;
 }
@@ -293,8 +310,9 @@ bool Database::ClearFailures(int64_t zid) {
 bool Database::AddCaptcha(const std::string& sc, const std::string& code) {
     StatementHandle insert =
         Prepare("INSERT INTO captchas (sc, code, created) VALUES (?1, ?2, ?3)");
-    if (!insert)
+    if (!insert) {
         return false;
+    }
     BindText(insert.get(), 1, sc);
     BindText(insert.get(), 2, code);
     sqlite3_bind_int64(insert.get(), 3, static_cast<sqlite3_int64>(std::time(nullptr)));
@@ -304,14 +322,16 @@ bool Database::AddCaptcha(const std::string& sc, const std::string& code) {
 std::optional<std::string> Database::TakeCaptcha(const std::string& sc, int64_t maxAgeSeconds) {
     StatementHandle select = Prepare("SELECT code, created FROM captchas WHERE sc = ?1");
     StatementHandle remove = Prepare("DELETE FROM captchas WHERE sc = ?1 OR created < ?2");
-    if (!select || !remove)
+    if (!select || !remove) {
         return std::nullopt;
+    }
     const auto now = static_cast<sqlite3_int64>(std::time(nullptr));
     BindText(select.get(), 1, sc);
     std::optional<std::string> code;
     if (sqlite3_step(select.get()) == SQLITE_ROW &&
-        sqlite3_column_int64(select.get(), 1) >= now - maxAgeSeconds)
+        sqlite3_column_int64(select.get(), 1) >= now - maxAgeSeconds) {
         code = ColumnBytes(select.get(), 0);
+    }
     BindText(remove.get(), 1, sc);
     sqlite3_bind_int64(remove.get(), 2, now - maxAgeSeconds);
     sqlite3_step(remove.get());
@@ -320,12 +340,14 @@ std::optional<std::string> Database::TakeCaptcha(const std::string& sc, int64_t 
 
 bool Database::AddReport(const std::string& text) {
     StatementHandle insert = Prepare("INSERT INTO reports (received, body) VALUES (?1, ?2)");
-    if (!insert)
+    if (!insert) {
         return false;
+    }
     sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(std::time(nullptr)));
     BindBlob(insert.get(), 2, text);
-    if (sqlite3_step(insert.get()) == SQLITE_DONE)
+    if (sqlite3_step(insert.get()) == SQLITE_DONE) {
         return true;
+    }
     RecordError("cannot keep the report");
     return false;
 }
@@ -333,15 +355,17 @@ bool Database::AddReport(const std::string& text) {
 std::vector<std::string> Database::Reports() {
     std::vector<std::string> reports;
     StatementHandle select = Prepare("SELECT body FROM reports ORDER BY id");
-    while (select && sqlite3_step(select.get()) == SQLITE_ROW)
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
         reports.push_back(ColumnBytes(select.get(), 0));
+    }
     return reports;
 }
 
 bool Database::DropExpiredSessions(int64_t lifetimeSeconds) {
     StatementHandle remove = Prepare("DELETE FROM sessions WHERE created < ?1");
-    if (!remove)
+    if (!remove) {
         return false;
+    }
     sqlite3_bind_int64(remove.get(), 1,
                        static_cast<sqlite3_int64>(std::time(nullptr) - lifetimeSeconds));
     return sqlite3_step(remove.get()) == SQLITE_DONE;
@@ -350,21 +374,24 @@ bool Database::DropExpiredSessions(int64_t lifetimeSeconds) {
 bool Database::AddSession(const std::string& q, const std::string& t, int64_t zid) {
     StatementHandle insert =
         Prepare("INSERT INTO sessions (q, t, zid, created, last_used) VALUES (?1, ?2, ?3, ?4, ?4)");
-    if (!insert)
+    if (!insert) {
         return false;
+    }
     BindText(insert.get(), 1, q);
     BindText(insert.get(), 2, t);
     sqlite3_bind_int64(insert.get(), 3, static_cast<sqlite3_int64>(zid));
     sqlite3_bind_int64(insert.get(), 4, static_cast<sqlite3_int64>(std::time(nullptr)));
-    if (sqlite3_step(insert.get()) == SQLITE_DONE)
+    if (sqlite3_step(insert.get()) == SQLITE_DONE) {
         return true;
+    }
     RecordError("cannot open the session");
     return false;
 }
 
 bool Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep) {
-    if (!Execute("BEGIN IMMEDIATE"))
+    if (!Execute("BEGIN IMMEDIATE")) {
         return false;
+    }
     StatementHandle insert = Prepare(
         "INSERT INTO sync_versions (zid, category, received, size, md5, param, data) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -401,12 +428,14 @@ std::optional<SyncVersion> Database::LatestSyncVersion(int64_t zid, int category
                            "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC LIMIT 1"
                          : "SELECT id, received, size, md5, param, '' FROM sync_versions "
                            "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC LIMIT 1");
-    if (!select)
+    if (!select) {
         return std::nullopt;
+    }
     sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
     sqlite3_bind_int(select.get(), 2, category);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
         return std::nullopt;
+    }
     SyncVersion version = VersionRow(select.get());
     version.data = ColumnBytes(select.get(), 5);
     return version;
@@ -417,12 +446,14 @@ std::vector<SyncVersion> Database::SyncVersions(int64_t zid, int category) {
     StatementHandle select = Prepare(
         "SELECT id, received, size, md5, param FROM sync_versions "
         "WHERE zid = ?1 AND category = ?2 ORDER BY id DESC");
-    if (!select)
+    if (!select) {
         return versions;
+    }
     sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(zid));
     sqlite3_bind_int(select.get(), 2, category);
-    while (sqlite3_step(select.get()) == SQLITE_ROW)
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
         versions.push_back(VersionRow(select.get()));
+    }
     return versions;
 }
 

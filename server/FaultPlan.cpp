@@ -36,9 +36,11 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& ServersOfPag
 }  // namespace
 
 std::optional<Fault> FaultPlan::FaultNamed(std::string_view name) {
-    for (const auto& [text, fault] : kFaults)
-        if (name == text)
+    for (const auto& [text, fault] : kFaults) {
+        if (name == text) {
             return fault;
+        }
+    }
     return std::nullopt;
 }
 
@@ -73,10 +75,13 @@ Fault FaultPlan::For(std::string_view page) const {
 
 std::set<std::string> FaultPlan::RefusedServers() const {
     std::set<std::string> refused;
-    for (const auto& [page, fault] : m_faults)
-        if (fault == Fault::Refuse)
-            for (const std::string& server : ServersOfPages().find(page)->second)
+    for (const auto& [page, fault] : m_faults) {
+        if (fault == Fault::Refuse) {
+            for (const std::string& server : ServersOfPages().find(page)->second) {
                 refused.insert(server);
+            }
+        }
+    }
     return refused;
 }
 

@@ -36,23 +36,26 @@ std::string RawQuery(const httplib::Request& request) {
 
 void Send(const Answer& answer, httplib::Response& response) {
     response.status = answer.status;
-    for (const auto& [name, value] : answer.headers)
+    for (const auto& [name, value] : answer.headers) {
         response.headers.emplace(name, value);
+    }
     response.set_content(answer.body, answer.contentType.c_str());
 }
 
 // Clients reach a server that listens on every address through loopback; an IPv6 address stands
 // in brackets in a URL.
 std::string ClientHostOf(const std::string& listenAddress) {
-    if (listenAddress == "0.0.0.0" || listenAddress == "::")
+    if (listenAddress == "0.0.0.0" || listenAddress == "::") {
         return "127.0.0.1";
+    }
     return listenAddress.find(':') == std::string::npos ? listenAddress : "[" + listenAddress + "]";
 }
 
 // Port 0 lets the system choose; the result is the bound port or -1.
 int BindPort(httplib::Server& server, const std::string& address, int port) {
-    if (port == 0)
+    if (port == 0) {
         return server.bind_to_any_port(address);
+    }
     return server.bind_to_port(address, port) ? port : -1;
 }
 
@@ -71,13 +74,15 @@ SyncRequest SyncRequestOf(const httplib::Request& request) {
 // bytes than the announced length.
 void SendTruncated(const Answer& answer, httplib::Response& response) {
     response.status = answer.status;
-    for (const auto& [name, value] : answer.headers)
+    for (const auto& [name, value] : answer.headers) {
         response.headers.emplace(name, value);
+    }
     const auto body = std::make_shared<std::string>(answer.body);
     response.set_content_provider(body->size(), answer.contentType.c_str(),
                                   [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                      if (offset == 0)
+                                      if (offset == 0) {
                                           sink.write(body->data(), body->size() / 2);
+                                      }
                                       return offset == 0;
                                   });
 }
@@ -93,13 +98,15 @@ uint64_t ContentLengthOf(const httplib::Request& request) {
 // length, only the missing last chunk tells the client that the body is incomplete.
 void SendClosedMidBody(const Answer& answer, httplib::Response& response) {
     response.status = answer.status;
-    for (const auto& [name, value] : answer.headers)
+    for (const auto& [name, value] : answer.headers) {
         response.headers.emplace(name, value);
+    }
     const auto body = std::make_shared<std::string>(answer.body);
     response.set_chunked_content_provider(
         answer.contentType.c_str(), [body, sent = false](size_t, httplib::DataSink& sink) mutable {
-            if (sent)
+            if (sent) {
                 return false;
+            }
             sent = true;
             sink.write(body->data(), std::max<size_t>(body->size() / 2, 1));
             return true;
@@ -109,16 +116,18 @@ void SendClosedMidBody(const Answer& answer, httplib::Response& response) {
 // Sends answer followed by filler up to OrbServer::kOversizeBytes, produced as the client reads.
 void SendOversized(const Answer& answer, httplib::Response& response) {
     response.status = answer.status;
-    for (const auto& [name, value] : answer.headers)
+    for (const auto& [name, value] : answer.headers) {
         response.headers.emplace(name, value);
+    }
     const auto body = std::make_shared<std::string>(answer.body);
     const size_t total = std::max(OrbServer::kOversizeBytes, body->size());
     response.set_content_provider(
         total, answer.contentType.c_str(),
         [body](size_t offset, size_t length, httplib::DataSink& sink) {
             static const std::string filler(64 * 1024, 'x');
-            if (offset < body->size())
+            if (offset < body->size()) {
                 return sink.write(body->data() + offset, body->size() - offset);
+            }
             return sink.write(filler.data(), std::min(length, filler.size()));
         });
 }
@@ -162,10 +171,11 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // The network test and the proxy probe only need a plain 200 from this server.
-    for (const char* path : {"/nettest.txt", "/proxyerr.php"})
+    for (const char* path : {"/nettest.txt", "/proxyerr.php"}) {
         server.Get(path, [](const httplib::Request&, httplib::Response& response) {
             response.set_content(kNetTestBody, "text/plain");
         });
+    }
     const auto peer = [secure](const httplib::Request& request) {
         return AccountService::Peer{request.remote_addr, secure};
     };
@@ -250,8 +260,9 @@ void OrbServer::Reply(std::string_view page, const std::function<Answer()>& answ
     Answer given = answer();
     switch (fault) {
         case Fault::Corrupt:
-            if (!given.body.empty())
+            if (!given.body.empty()) {
                 given.body.back() = static_cast<char>(given.body.back() ^ 0x5a);
+            }
             Send(given, response);
             break;
         case Fault::WrongVt:
@@ -287,8 +298,9 @@ bool OrbServer::BindRefusingPort(const std::string& host) {
     addrinfo* found = nullptr;
     const std::string bare =
         host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
-    if (getaddrinfo(bare.c_str(), "0", &hints, &found) != 0)
+    if (getaddrinfo(bare.c_str(), "0", &hints, &found) != 0) {
         return false;
+    }
     const int sock = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
@@ -296,8 +308,9 @@ bool OrbServer::BindRefusingPort(const std::string& host) {
                     ::getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
     freeaddrinfo(found);
     if (!ok) {
-        if (sock >= 0)
+        if (sock >= 0) {
             ::close(sock);
+        }
         return false;
     }
     m_refusingSocket = sock;
@@ -342,9 +355,11 @@ bool OrbServer::Bind(const ServerOptions& options) {
     m_httpsPort = BindPort(*m_https, options.listenAddress, options.httpsPort);
     // The library listens with a queue of 5 unanswered connections: a burst of clients past that
     // waits a second or more for its connection to be taken again.
-    for (const socket_t listener : m_listeners)
-        if (listener >= 0)
+    for (const socket_t listener : m_listeners) {
+        if (listener >= 0) {
             ::listen(listener, SOMAXCONN);
+        }
+    }
     if (m_httpPort <= 0 || m_httpsPort <= 0) {
         m_error = "cannot listen on " + options.listenAddress + " (HTTP port " +
                   std::to_string(options.httpPort) + ", HTTPS port " +
@@ -372,8 +387,9 @@ void OrbServer::Start() {
     });
     // A stop that came before a server runs would be lost, so return only once each runs (or
     // has already given up).
-    while (!(m_http->is_running() || m_httpEnded) || !(m_https->is_running() || m_httpsEnded))
+    while (!(m_http->is_running() || m_httpEnded) || !(m_https->is_running() || m_httpsEnded)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void OrbServer::Stop() {
@@ -382,16 +398,21 @@ void OrbServer::Stop() {
         m_stopping = true;
     }
     m_stallEnded.notify_all();
-    if (m_http)
+    if (m_http) {
         m_http->stop();
-    if (m_https)
+    }
+    if (m_https) {
         m_https->stop();
-    if (m_httpThread.joinable())
+    }
+    if (m_httpThread.joinable()) {
         m_httpThread.join();
-    if (m_httpsThread.joinable())
+    }
+    if (m_httpsThread.joinable()) {
         m_httpsThread.join();
-    if (m_deadlines)
+    }
+    if (m_deadlines) {
         m_deadlines->Stop();
+    }
     if (m_refusingSocket >= 0) {
         ::close(m_refusingSocket);
         m_refusingSocket = -1;

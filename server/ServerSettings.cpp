@@ -89,15 +89,17 @@ bool EqualsNoCase(std::string_view left, std::string_view right) {
 
 std::string_view Trim(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
 }
 
 std::string_view Unquote(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         return value.substr(1, value.size() - 2);
+    }
     return value;
 }
 
@@ -121,8 +123,9 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
                               std::string(value) + "\" is not ";
     if (EqualsNoCase(section, kKeys)) {
         for (const TextKey& text : kTextKeys) {
-            if (!EqualsNoCase(key, text.name))
+            if (!EqualsNoCase(key, text.name)) {
                 continue;
+            }
             if (!text.valid(value)) {
                 error = where + text.form;
                 return false;
@@ -137,8 +140,9 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
         return true;
     }
     for (const NumberKey& number : kNumberKeys) {
-        if (!EqualsNoCase(section, number.section) || !EqualsNoCase(key, number.name))
+        if (!EqualsNoCase(section, number.section) || !EqualsNoCase(key, number.name)) {
             continue;
+        }
         int64_t parsed = 0;
         if (!ParseInteger(value, parsed) || parsed < number.least || parsed > number.most) {
             error = where + "a number from " + std::to_string(number.least) + " to " +
@@ -172,8 +176,9 @@ bool ServerSettings::Parse(const std::string& text, ServerSettings& settings, st
     std::string section;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string_view trimmed = Trim(line);
-        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#')
+        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
             continue;
+        }
         if (trimmed.front() == '[') {
             if (trimmed.back() != ']') {
                 error = "line " + std::to_string(number) + ": a section name lacks its ']'";
@@ -188,8 +193,9 @@ bool ServerSettings::Parse(const std::string& text, ServerSettings& settings, st
             return false;
         }
         if (!Apply(section, Trim(trimmed.substr(0, equals)),
-                   Unquote(Trim(trimmed.substr(equals + 1))), settings, error))
+                   Unquote(Trim(trimmed.substr(equals + 1))), settings, error)) {
             return false;
+        }
     }
     return true;
 }
@@ -199,8 +205,9 @@ std::string ServerSettings::Text() const {
         "; orb-server's settings. The keys must match the plug-in's nimbo-config.ini"
         " (--client-config writes them there).\n";
     text += std::string("[") + kKeys + "]\n";
-    for (const TextKey& key : kTextKeys)
+    for (const TextKey& key : kTextKeys) {
         text += std::string(key.name) + "=" + Quoted(this->*key.member) + "\n";
+    }
     text += "SyncVtOffset=" + std::to_string(syncVtOffset) + "\n";
     const char* section = "";
     for (const NumberKey& number : kNumberKeys) {

@@ -10,8 +10,9 @@ namespace orb {
 namespace {
 
 bool InRange(std::string_view text, size_t at, unsigned char low, unsigned char high) {
-    if (at >= text.size())
+    if (at >= text.size()) {
         return false;
+    }
     const auto byte = static_cast<unsigned char>(text[at]);
     return byte >= low && byte <= high;
 }
@@ -23,8 +24,9 @@ size_t SequenceLength(std::string_view text, size_t at) {
     unsigned char low = 0x80;
     unsigned char high = 0xbf;
     size_t length = 0;
-    if (lead < 0x80)
+    if (lead < 0x80) {
         return 1;
+    }
     if (lead >= 0xc2 && lead <= 0xdf) {
         length = 2;
     } else if (lead >= 0xe0 && lead <= 0xef) {
@@ -38,11 +40,14 @@ size_t SequenceLength(std::string_view text, size_t at) {
     } else {
         return 0;
     }
-    if (!InRange(text, at + 1, low, high))
+    if (!InRange(text, at + 1, low, high)) {
         return 0;
-    for (size_t k = 2; k < length; ++k)
-        if (!InRange(text, at + k, 0x80, 0xbf))
+    }
+    for (size_t k = 2; k < length; ++k) {
+        if (!InRange(text, at + k, 0x80, 0xbf)) {
             return 0;
+        }
+    }
     return length;
 }
 
@@ -50,8 +55,9 @@ size_t SequenceLength(std::string_view text, size_t at) {
 
 std::string RandomHex(size_t byteCount) {
     std::vector<unsigned char> bytes(byteCount);
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         return {};
+    }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     for (const unsigned char byte : bytes) {
@@ -71,8 +77,9 @@ std::string WriteJson(const Json::Value& value) {
 bool IsUtf8Text(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
         const size_t length = SequenceLength(text, at);
-        if (length == 0 || text[at] == '\0')
+        if (length == 0 || text[at] == '\0') {
             return false;
+        }
         at += length;
     }
     return true;

@@ -48,28 +48,34 @@ std::string SyncService::ParamOf(const std::string& rawQuery) {
     size_t start = 0;
     while (start <= rawQuery.size()) {
         size_t end = rawQuery.find('&', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = rawQuery.size();
+        }
         const std::string piece = rawQuery.substr(start, end - start);
         const std::string name = piece.substr(0, piece.find('='));
         bool own = name.empty();
-        for (const std::string_view key : kOwnKeys)
+        for (const std::string_view key : kOwnKeys) {
             own = own || name == key;
-        if (!own)
+        }
+        if (!own) {
             param += (param.empty() ? "" : "&") + piece;
+        }
         start = end + 1;
     }
     return param;
 }
 
 bool SyncService::IsPacked(const std::string& packed) {
-    if (packed.size() < 4)
+    if (packed.size() < 4) {
         return false;
+    }
     uint32_t length = 0;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i) {
         length |= static_cast<uint32_t>(static_cast<unsigned char>(packed[i])) << (8 * i);
-    if (length > kLargestUnpacked)
+    }
+    if (length > kLargestUnpacked) {
         return false;
+    }
     std::string data(length, '\0');
     Bytef empty = 0;
     uLongf written = length;
@@ -84,8 +90,9 @@ std::optional<int64_t> SyncService::AccountOf(const SyncRequest& request,
     const std::optional<int64_t> zid =
         SessionCookies::FindAccount(m_db, QtCookieValue(request.qt, "Q"),
                                     QtCookieValue(request.qt, "T"), m_sessionLifetimeSeconds);
-    if (!zid || query.Value("zid") != std::to_string(*zid))
+    if (!zid || query.Value("zid") != std::to_string(*zid)) {
         return std::nullopt;
+    }
     return zid;
 }
 
@@ -94,11 +101,13 @@ Answer SyncService::Reply(const SignedQuery& query, int result, const std::strin
     Answer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "result=" + std::to_string(result) + "\r\n";
-    if (!message.empty())
+    if (!message.empty()) {
         answer.body += "msg=" + message + "\r\n";
+    }
     const std::string vt = query.Value("vt");
-    if (IsDecimal(vt, 11))
+    if (IsDecimal(vt, 11)) {
         answer.headers.emplace("vt", std::to_string(std::stoll(vt) + m_vtOffset));
+    }
     return answer;
 }
 
@@ -109,8 +118,9 @@ Answer SyncService::Download(const SyncRequest& request) {
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
         const std::optional<int64_t> zid = AccountOf(request, query);
-        if (!zid || category < 0)
+        if (!zid || category < 0) {
             return Reply(query, kLoginInvalid, kLoginInvalidText);
+        }
         latest = m_db.LatestSyncVersion(*zid, category, true);
     }
     const std::string content = latest ? latest->data : std::string();
@@ -130,15 +140,17 @@ Answer SyncService::Upload(const SyncRequest& request) {
                           request.localMd5 == md5 && IsPacked(request.data);
     std::lock_guard<std::mutex> lock(m_dbMutex);
     const std::optional<int64_t> zid = AccountOf(request, query);
-    if (!zid || category < 0)
+    if (!zid || category < 0) {
         return Reply(query, kLoginInvalid, kLoginInvalidText);
+    }
     if (!complete) {
         LogLine("upload.php: refused an incomplete upload of category " + std::to_string(category));
         return Reply(query, kIncomplete, kIncompleteText);
     }
     const std::optional<SyncVersion> latest = m_db.LatestSyncVersion(*zid, category, false);
-    if (latest && latest->md5 == md5)
+    if (latest && latest->md5 == md5) {
         return Reply(query, kUnchanged, "");
+    }
     SyncVersion version;
     version.received = static_cast<int64_t>(std::time(nullptr));
     version.size = static_cast<int64_t>(request.data.size());

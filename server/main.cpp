@@ -86,11 +86,13 @@ int BadArguments(const std::string& why) {
 
 std::optional<int> ParsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
+    }
     const int port = std::stoi(text);
-    if (port > 65535)
+    if (port > 65535) {
         return std::nullopt;
+    }
     return port;
 }
 
@@ -115,8 +117,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
         if (arg == "--data" || arg == "--listen" || arg == "--http-port" || arg == "--https-port" ||
             arg == "--client-config" || arg == "--cert" || arg == "--key" || arg == "--settings" ||
             arg == "--sync-fault" || arg == "--fault") {
-            if (!hasValue)
+            if (!hasValue) {
                 return arg + " needs a value";
+            }
             const std::string& value = args[++i];
             if (arg == "--data") {
                 out.server.dataFolder = value;
@@ -134,12 +137,14 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
                 out.settingsFile = value;
             } else if (arg == "--sync-fault" || arg == "--fault") {
                 std::string error;
-                if (!out.server.faults.Add(arg == "--fault" ? value : "sync=" + value, error))
+                if (!out.server.faults.Add(arg == "--fault" ? value : "sync=" + value, error)) {
                     return error;
+                }
             } else {
                 const std::optional<int> port = ParsePort(value);
-                if (!port)
+                if (!port) {
                     return "bad port number \"" + value + "\"";
+                }
                 (arg == "--http-port" ? out.server.httpPort : out.server.httpsPort) = *port;
             }
         } else if (takesEmail && out.email.empty() && arg.rfind("--", 0) != 0) {
@@ -148,14 +153,18 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
             return "unexpected argument \"" + arg + "\"";
         }
     }
-    if (out.server.dataFolder.empty())
+    if (out.server.dataFolder.empty()) {
         return "--data DIR is required";
-    if (out.server.certFile.empty() != out.server.keyFile.empty())
+    }
+    if (out.server.certFile.empty() != out.server.keyFile.empty()) {
         return "--cert and --key go together";
-    if ((out.command == Command::AddUser || out.command == Command::Revoke) && out.email.empty())
+    }
+    if ((out.command == Command::AddUser || out.command == Command::Revoke) && out.email.empty()) {
         return args[0] + " needs an EMAIL";
-    if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email))
+    }
+    if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email)) {
         return "\"" + out.email + "\" is not an e-mail address";
+    }
     return std::nullopt;
 }
 
@@ -164,15 +173,19 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
 bool PrepareFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::path path(folder);
-    if (!path.has_filename())
+    if (!path.has_filename()) {
         path = path.parent_path();
+    }
     const std::filesystem::path parent = path.parent_path();
-    if (!parent.empty())
+    if (!parent.empty()) {
         std::filesystem::create_directories(parent, error);
-    if (!error && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    }
+    if (!error && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         error = std::error_code(errno, std::generic_category());
-    if (!error && !std::filesystem::is_directory(folder, error) && !error)
+    }
+    if (!error && !std::filesystem::is_directory(folder, error) && !error) {
         error = std::make_error_code(std::errc::not_a_directory);
+    }
     if (error) {
         std::cerr << "orb-server: cannot create " << folder << ": " << error.message() << "\n";
         return false;
@@ -183,8 +196,9 @@ bool PrepareFolder(const std::string& folder) {
 std::string ReadPassword() {
     std::string password;
     std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r')
+    if (!password.empty() && password.back() == '\r') {
         password.pop_back();
+    }
     return password;
 }
 
@@ -200,8 +214,9 @@ int AddUser(const Arguments& args) {
         return kFailure;
     }
     orb::Database db;
-    if (!PrepareFolder(args.server.dataFolder))
+    if (!PrepareFolder(args.server.dataFolder)) {
         return kFailure;
+    }
     if (!db.Open(args.server.dataFolder)) {
         std::cerr << "orb-server: " << db.Error() << "\n";
         return kFailure;
@@ -235,13 +250,15 @@ bool OpenStore(const Arguments& args, orb::Database& db) {
 
 int PrintReports(const Arguments& args) {
     orb::Database db;
-    if (!OpenStore(args, db))
+    if (!OpenStore(args, db)) {
         return kFailure;
+    }
     // A report kept before texts were checked may hold bytes that are not UTF-8; the output
     // stays JSON.
     Json::Value reports(Json::arrayValue);
-    for (const std::string& report : db.Reports())
+    for (const std::string& report : db.Reports()) {
         reports.append(orb::ValidUtf8(report));
+    }
     std::cout << orb::WriteJson(reports) << "\n";
     return 0;
 }
@@ -258,8 +275,9 @@ std::string UtcTime(int64_t seconds) {
 // The store and the session lifetime of the data folder; false after saying why.
 bool OpenSessions(const Arguments& args, orb::Database& db, orb::ServerSettings& settings) {
     std::string error;
-    if (!OpenStore(args, db))
+    if (!OpenStore(args, db)) {
         return false;
+    }
     if (!orb::ServerSettings::Load(args.server.dataFolder, settings, error)) {
         std::cerr << "orb-server: " << error << "\n";
         return false;
@@ -274,14 +292,16 @@ bool OpenSessions(const Arguments& args, orb::Database& db, orb::ServerSettings&
 int PrintSessions(const Arguments& args) {
     orb::Database db;
     orb::ServerSettings settings;
-    if (!OpenSessions(args, db, settings))
+    if (!OpenSessions(args, db, settings)) {
         return kFailure;
+    }
     const std::vector<orb::SessionInfo> sessions =
         db.LiveSessions(settings.sessionLifetimeSeconds, args.email);
-    for (const orb::SessionInfo& session : sessions)
+    for (const orb::SessionInfo& session : sessions) {
         std::cout << session.email << " (account " << session.zid << "): created "
                   << UtcTime(session.created) << ", last used " << UtcTime(session.lastUsed)
                   << "\n";
+    }
     std::cout << sessions.size() << (sessions.size() == 1 ? " live session" : " live sessions")
               << "\n";
     return 0;
@@ -290,8 +310,9 @@ int PrintSessions(const Arguments& args) {
 int RevokeSessions(const Arguments& args) {
     orb::Database db;
     orb::ServerSettings settings;
-    if (!OpenSessions(args, db, settings))
+    if (!OpenSessions(args, db, settings)) {
         return kFailure;
+    }
     const std::optional<int> ended = db.EndSessions(db.FindAccount(args.email)->zid);
     if (!ended) {
         std::cerr << "orb-server: " << db.Error() << "\n";
@@ -303,8 +324,9 @@ int RevokeSessions(const Arguments& args) {
 }
 
 int Serve(const Arguments& args) {
-    if (!PrepareFolder(args.server.dataFolder))
+    if (!PrepareFolder(args.server.dataFolder)) {
         return kFailure;
+    }
     // Signals are taken by sigwait below; every thread started after this inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -364,8 +386,9 @@ int Serve(const Arguments& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Arguments parsed;
-    if (const std::optional<std::string> error = Parse(args, parsed))
+    if (const std::optional<std::string> error = Parse(args, parsed)) {
         return BadArguments(*error);
+    }
     if (parsed.help) {
         std::cout << kUsage;
         return 0;
