@@ -101,7 +101,9 @@ bool IsAsyn(IEventParamsInfo* params) {
 }  // namespace
 
 CNetworkManager::CNetworkManager(CPluginApplication* app)
-    : CEventsContainer(kNetworkManagerTable, app) {}
+    : CEventsContainer(kNetworkManagerTable, app),
+      m_cache(app->GetDataCache()),
+      m_background(app->GetBackgroundManager()) {}
 
 void CNetworkManager::Init() {}
 
@@ -173,12 +175,11 @@ int32_t CNetworkManager::UploadFileImpl(const char16_t* localPath, int32_t fileT
 template <class Task>
 void CNetworkManager::QueueTransfer(int32_t request, FileTransferParams transfer,
                                     IEventParamsInfo* params) {
-    CWorkerThread* worker = App()->GetBackgroundManager().GetSyncWorker();
+    CWorkerThread* worker = m_background.GetSyncWorker();
     if (worker == nullptr) {
         return;
     }
-    CDataCacheInfo& cache = App()->GetDataCache();
-    worker->Submit(std::make_unique<Task>(std::move(transfer), cache.GetLoginInfo(), cache,
+    worker->Submit(std::make_unique<Task>(std::move(transfer), m_cache.GetLoginInfo(), m_cache,
                                           MakeEvents(request, params)),
                    IsAsyn(params));
 }
@@ -197,13 +198,13 @@ int32_t CNetworkManager::IncrementUploadFileImpl(const char16_t*, const char16_t
 // manager with the caller's parameters. A request with a non-zero Asyn runs inside this call.
 int32_t CNetworkManager::DownloadHeadImageImpl(const char16_t* url, intptr_t,
                                                IEventParamsInfo* params) {
-    CWorkerThread* worker = App()->GetBackgroundManager().GetSyncWorker();
+    CWorkerThread* worker = m_background.GetSyncWorker();
     if (worker == nullptr) {
         return 0;
     }
-    worker->Submit(std::make_unique<CTaskHeadImage>(url != nullptr ? url : u"",
-                                                    App()->GetDataCache().GetLoginInfo(),
-                                                    MakeEvents(kRequestDownloadHeadImage, params)),
-                   IsAsyn(params));
+    worker->Submit(
+        std::make_unique<CTaskHeadImage>(url != nullptr ? url : u"", m_cache.GetLoginInfo(),
+                                         MakeEvents(kRequestDownloadHeadImage, params)),
+        IsAsyn(params));
     return 1;
 }

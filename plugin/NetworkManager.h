@@ -9,6 +9,8 @@
 #include "EventsContainer.h"
 #include "tasks/FileTransferParams.h"
 
+class CBackgroundManager;
+class CDataCacheInfo;
 class CPluginApplication;
 
 class CNetworkManager : public CEventsContainer<DovezIduve3::INetworkManager> {
@@ -75,4 +77,7 @@ private:
     template <class Task>
     void QueueTransfer(int32_t request, FileTransferParams transfer,
                        DovezIduve3::IEventParamsInfo* params);
+
+    CDataCacheInfo& m_cache;
+    CBackgroundManager& m_background;
 };

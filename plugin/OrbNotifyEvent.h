@@ -23,6 +23,9 @@
 #include "PVCObject.h"
 #include "storage/LoginResultInfo.h"
 
+class CDataCacheInfo;
+class CLoginInfoStore;
+class CMainWndManager;
 class CPluginApplication;
 
 class COrbNotifyEvent : private CMsgWnd::IHandler {
@@ -113,7 +116,9 @@ private:
     // Starts the host executable with "/tp:15 /v:<component>", waits for it, marks the folder.
     static void CopyRecords(std::u16string folder);
 
-    CPluginApplication* m_app;
+    CMainWndManager& m_mainWnd;
+    const CDataCacheInfo& m_cache;
+    const CLoginInfoStore& m_store;
     CMsgWnd m_msgWnd;
     CListener m_listener;
     bool m_listening = false;

@@ -6,12 +6,14 @@
 #include "HeadPicture.h"
 #include "PluginApplication.h"
 
+CRizarArizuApi::CRizarArizuApi(CPluginApplication* app) : m_network(app->GetNetworkManager()) {}
+
 int CRizarArizuApi::OnMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == CHeadPicture::kMsgDownloadHeadImage) {
         // The sender handed over a heap URL; it is ours to delete whatever happens.
         const std::unique_ptr<std::u16string> url(reinterpret_cast<std::u16string*>(wParam));
         if (url) {
-            m_app->GetNetworkManager().DownloadHeadImageImpl(url->c_str(), 0, nullptr);
+            m_network.DownloadHeadImageImpl(url->c_str(), 0, nullptr);
         }
         return 1;
     }

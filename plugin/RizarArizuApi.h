@@ -4,6 +4,7 @@
 
 #include "nimbo/WinTypes.h"
 
+class CNetworkManager;
 class CPluginApplication;
 
 class CRizarArizuApi {
@@ -11,7 +12,7 @@ public:
     static constexpr UINT kFirstMessage = 1125;
     static constexpr UINT kLastMessage = 1129;
 
-    explicit CRizarArizuApi(CPluginApplication* app) : m_app(app) {}
+    explicit CRizarArizuApi(CPluginApplication* app);
     CRizarArizuApi(const CRizarArizuApi&) = delete;
     CRizarArizuApi& operator=(const CRizarArizuApi&) = delete;
 
@@ -19,5 +20,5 @@ public:
     int OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    CPluginApplication* m_app;
+    CNetworkManager& m_network;
 };
