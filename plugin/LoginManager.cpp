@@ -1,21 +1,17 @@
 #include "LoginManager.h"
 
-#include "AutomationStrings.h"
 #include "ConfigFileManager.h"
 #include "EventParamsInfo.h"
-#include "FileSyncInfo.h"
 #include "LoginInfo.h"
 #include "Plugin.h"
 #include "PluginApplication.h"
 #include "Security/AccountStringCipher.h"
 #include "common/LocalFile.h"
-#include "support/DiagLog.h"
 #include "tasks/AccountAnswers.h"
 #include "tasks/AccountRequests.h"
 #include "tasks/LoginTaskRecord.h"
 #include "tasks/TaskAuthLogin.h"
 #include "tasks/TaskDownloadKey.h"
-#include "tasks/TaskEndSession.h"
 #include "tasks/TaskHeadShot.h"
 #include "tasks/TaskLogin.h"
 
@@ -28,18 +24,6 @@ constexpr int kTypePassword = 1;
 constexpr int kTypeAuto = 2;
 constexpr int kTypeAccount = 4;
 constexpr int kTypeCookie = 5;
-
-// The zid a cookie text carries: what stands between "zid%3D" and the next "%26".
-std::u16string ZidOfCookie(const std::u16string& cookie) {
-    constexpr std::u16string_view kStart = u"zid%3D";
-    const size_t start = cookie.find(kStart);
-    if (start == std::u16string::npos) {
-        return {};
-    }
-    const size_t from = start + kStart.size();
-    const size_t end = cookie.find(u"%26", from);
-    return end == std::u16string::npos ? std::u16string() : cookie.substr(from, end - from);
-}
 
 }  // namespace
 
@@ -54,13 +38,16 @@ CLoginManager::CLoginManager(CPluginApplication* app)
       m_webSignIn(m_store, m_cache),
       m_headPicture(m_cache, app->GetMsgWnd()),
       m_pictureCode(*this, m_cache),
+      m_logout(*this, m_cache),
+      m_fileSync(m_cache),
       m_adapter(this),
-      m_syncEnvironment(app),
+      m_syncEnvironment(
+          {*this, app->GetNetworkManager(), m_mainWnd, m_notifier, m_cache, m_background}),
       m_syncConfig(m_syncEnvironment, app->GetDataCache()) {}
 
 int CLoginManager::Init() {
     m_background.SetNotificationReceiver(this);
-    m_logoutCodes.SetWaitLimit(std::chrono::milliseconds(
+    m_logout.Codes().SetWaitLimit(std::chrono::milliseconds(
         ConfigFileManager::Instance().TimeoutMs(ConfigFileManager::Timeout::LogoutWait)));
     m_adapter.Init();
     m_mainWnd.SetCommandExecutor(&m_syncConfig);
@@ -71,23 +58,14 @@ int CLoginManager::Init() {
 // Results still on their way after this are handled as usual; tasks they would start find no
 // worker once the background manager has stopped.
 void CLoginManager::Exit() {
-    if (m_logoutCodes.HasOutstanding()) {
-        m_logoutCodes.WaitAtExit();
-    }
-    // A stop right after a forgetting logout lets its session end first, for a while.
-    if (m_sessionEnded.valid()) {
-        m_sessionEnded.wait_for(kSessionEndWait);
-    }
-    m_logoutCodes.Clear();
+    m_logout.WaitAtExit();
     m_adapter.Exit();
     m_mainWnd.SetCommandExecutor(nullptr);
     m_syncEnvironment.RemoveListeners();
 }
 
 void CLoginManager::CheckPendingLogout() {
-    if (m_logoutRunning && m_logoutCodes.FinishWaitIfDone()) {
-        FinishLogout();
-    }
+    m_logout.CheckPending();
 }
 
 LoginStatus CLoginManager::CurrentStatus() const {
@@ -177,22 +155,11 @@ int32_t CLoginManager::LoginByCookieImpl(const char16_t* userName, const char16_
     record.qt = cookie != nullptr ? cookie : u"";
     record.accountType = accountType;
     record.loginType = kTypeCookie;
-    record.orbZid = ZidOfCookie(record.qt);
+    record.orbZid = CLoginInfoStore::ZidFromQt(record.qt);
     return StartCookieLogin(record, kTypeCookie);
 }
 
-// With a parent window the user confirms first; a logout started from inside goes on at once
-// and keeps the saved cookies.
-// A logout without a window asks nobody; its caller may ask for the cookies to be forgotten with
-// the parameter "ClearSavedPassword" = "1", as the confirmation's check box does.
-bool CLoginManager::AsksToForgetCookies(IEventParamsInfo* params) {
-    BSTR value = nullptr;
-    if (params == nullptr || params->get_KeyValue(kClearSavedPasswordKey, &value) != 1) {
-        return false;
-    }
-    return TakeBstr(value) == u"1";
-}
-
+// With a parent window the user confirms first, and says whether the saved cookies go too.
 int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* params) {
     if (CurrentStatus() != LoginStatus::LoggedIn) {
         return 0;
@@ -200,8 +167,7 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
     SetCurrentParams(params);
     m_cache.SetLoginStatus(LoginStatus::LoggingOut);
     if (parent == nullptr) {
-        m_forgetCookiesOnLogout = AsksToForgetCookies(params);
-        BeginLogoutWait();
+        m_logout.Begin(CLogoutFlow::AsksToForgetCookies(params));
         return 1;
     }
     bool forgetCookies = false;
@@ -210,8 +176,7 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
         m_cache.SetLoginStatus(LoginStatus::LoggedIn);
         return answer;
     }
-    m_forgetCookiesOnLogout = forgetCookies;
-    BeginLogoutWait();
+    m_logout.Begin(forgetCookies);
     return answer;
 }
 
@@ -230,16 +195,13 @@ int32_t CLoginManager::IsEnhSecurityImpl() {
 
 int32_t CLoginManager::EncryptStringImpl(const char16_t* context, const char16_t* plainText,
                                          BSTR* encrypted) {
-    const CAccountStringCipher cipher(
-        m_cache, ConfigFileManager::Instance().Key(ConfigFileManager::SharedKey::Base64Alphabet));
-    return cipher.EncryptString(context, plainText, encrypted);
+    return CAccountStringCipher::Configured(m_cache).EncryptString(context, plainText, encrypted);
 }
 
 int32_t CLoginManager::DecryptStringImpl(const char16_t* context, const char16_t* encryptedText,
                                          BSTR* plainText) {
-    const CAccountStringCipher cipher(
-        m_cache, ConfigFileManager::Instance().Key(ConfigFileManager::SharedKey::Base64Alphabet));
-    return cipher.DecryptString(context, encryptedText, plainText);
+    return CAccountStringCipher::Configured(m_cache).DecryptString(context, encryptedText,
+                                                                   plainText);
 }
 
 int32_t CLoginManager::SyncLoginWebImpl() {
@@ -250,42 +212,26 @@ int32_t CLoginManager::SyncLogoutWebImpl() {
     return m_webSignIn.SyncLogout();
 }
 
-// The bookkeeping belongs to the current account; without one (logged out or logging in) nothing
-// is read or kept.
 int32_t CLoginManager::LoadFileSyncInfoImpl(int32_t fileType, IFileSyncInfo* info) {
-    if (info == nullptr || !m_cache.IsLoginedEx()) {
-        return 0;
-    }
-    CFileSyncInfo::WriteTo(CurrentFileSyncStore().Load(fileType), *info);
-    return 1;
+    return m_fileSync.Load(fileType, info);
 }
 int32_t CLoginManager::SaveFileSyncInfoImpl(int32_t fileType, IFileSyncInfo* info) {
-    if (info == nullptr || !m_cache.IsLoginedEx()) {
-        return 0;
-    }
-    return CurrentFileSyncStore().Save(fileType, CFileSyncInfo::ReadFrom(*info)) ? 1 : 0;
+    return m_fileSync.Save(fileType, info);
 }
 int32_t CLoginManager::ValidFileSyncInfoByLocalMd5Impl(int32_t fileType, const char16_t* filePath) {
-    return filePath != nullptr ? CurrentFileSyncStore().ValidByLocalMd5(fileType, filePath) : 0;
+    return m_fileSync.ValidByLocalMd5(fileType, filePath);
 }
 int32_t CLoginManager::UpdateFileSyncInfoByLocalMd5Impl(int32_t fileType,
                                                         const char16_t* filePath) {
-    if (filePath != nullptr) {
-        CurrentFileSyncStore().UpdateByLocalMd5(fileType, filePath);
-    }
-    return 0;
-}
-
-CFileSyncStore CLoginManager::CurrentFileSyncStore() const {
-    return CFileSyncStore(m_cache.GetAppUserDataPath());
+    return m_fileSync.UpdateByLocalMd5(fileType, filePath);
 }
 
 int32_t CLoginManager::AllocLogoutCodeImpl() {
-    return m_logoutCodes.Alloc();
+    return m_logout.Codes().Alloc();
 }
 
 int32_t CLoginManager::FreeLogoutCodeImpl(int32_t code) {
-    m_logoutCodes.Free(code);
+    m_logout.Codes().Free(code);
     return 0;
 }
 
@@ -324,10 +270,8 @@ void CLoginManager::Enrol(const std::u16string& email, const std::u16string& pas
 }
 
 void CLoginManager::Cancel() {
-    for (auto& [record, cancelled] : m_runningLogins) {
-        cancelled = true;
-    }
-    if (m_logoutRunning && m_pendingLogin) {
+    m_runningLogins.CancelAll();
+    if (m_logout.IsRunning() && m_pendingLogin) {
         m_pendingLogin->cancelled = true;
     }
 }
@@ -367,11 +311,11 @@ int CLoginManager::StartCookieLogin(LoginResultInfo record, int loginType) {
     task->loginInfo.errorCode = 0;
     task->secure = 0;
     const LoginTaskRecord* key = task.get();
-    m_runningLogins[key] = false;
+    m_runningLogins.Add(key);
     if (StartTask(std::make_unique<CTaskAuthLogin>(std::move(task), MachineParams()))) {
         return 1;
     }
-    m_runningLogins.erase(key);
+    m_runningLogins.Remove(key);
     record.errorCode = kAccountNotStarted;
     LoginEnd(record);
     return 0;
@@ -460,11 +404,9 @@ void CLoginManager::RefreshSyncState(bool hasData) {
 }
 
 bool CLoginManager::TakeCancelledLogin(void* loginTaskRecord) {
-    const auto found = m_runningLogins.find(static_cast<const LoginTaskRecord*>(loginTaskRecord));
-    if (found == m_runningLogins.end() || !found->second) {
+    if (!m_runningLogins.TakeIfCancelled(static_cast<const LoginTaskRecord*>(loginTaskRecord))) {
         return false;
     }
-    m_runningLogins.erase(found);
     RaiseEvent(kRequestCancel, Event::OnCancelLogining, 0);
     return true;
 }
@@ -497,12 +439,7 @@ void CLoginManager::OnCookieCheck(std::unique_ptr<LoginTaskRecord> record) {
     if (!record) {
         return;
     }
-    const auto running = m_runningLogins.find(record.get());
-    const bool cancelled = running != m_runningLogins.end() && running->second;
-    if (running != m_runningLogins.end()) {
-        m_runningLogins.erase(running);
-    }
-    if (cancelled) {
+    if (m_runningLogins.Finish(record.get())) {
         RaiseEvent(kRequestCancel, Event::OnCancelLogining, 0);
         return;
     }
@@ -619,26 +556,15 @@ void CLoginManager::StoreAsLoggedOut(const LoginResultInfo& info, bool clearAuto
     m_params.reset();
 }
 
-void CLoginManager::BeginLogoutWait() {
-    m_logoutRunning = true;
-    m_logoutCodes.StartWait();
-    if (RaiseEvent(kRequestLogout, Event::OnLogout_Begin, 0) != 0) {
-        m_logoutCodes.Clear();
-        FinishLogout();
-    }
+int CLoginManager::RaiseLogoutBegin() {
+    return RaiseEvent(kRequestLogout, Event::OnLogout_Begin, 0);
 }
 
-void CLoginManager::FinishLogout() {
-    m_logoutRunning = false;
-    const LoginResultInfo account = m_cache.GetLoginInfo();
-    StoreAsLoggedOut(account, true, m_forgetCookiesOnLogout);
-    if (m_forgetCookiesOnLogout && !account.qt.empty()) {
-        // Forgotten here, the cookies end their session on the server too.
-        auto endSession = std::make_unique<CTaskEndSession>(account.qt);
-        m_sessionEnded = endSession->Done();
-        StartTask(std::move(endSession));
-    }
-    m_forgetCookiesOnLogout = false;
+void CLoginManager::StoreLoggedOut(const LoginResultInfo& account, bool forgetCookies) {
+    StoreAsLoggedOut(account, true, forgetCookies);
+}
+
+void CLoginManager::OnLoggedOut() {
     RaiseEvent(kRequestLogout, Event::OnLogout_End, 1);
     m_syncConfig.Refresh();
     if (std::optional<PendingLogin> pending = std::exchange(m_pendingLogin, std::nullopt)) {

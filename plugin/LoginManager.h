@@ -5,25 +5,24 @@
 // user-interface thread; the interface's cross-thread stubs are its base's.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "AccountFileSync.h"
 #include "AccountRecorder.h"
 #include "BackgroundManager.h"
 #include "HeadPicture.h"
 #include "LoginManagerStub.h"
 #include "LogoutCodes.h"
+#include "LogoutFlow.h"
 #include "OrbLoginAdapter.h"
 #include "PictureCodeFlow.h"
+#include "RunningLogins.h"
 #include "SyncConfig.h"
 #include "SyncEnvironment.h"
 #include "WebSignIn.h"
-#include "storage/FileSyncStore.h"
 #include "storage/LoginResultInfo.h"
 
 class CDataCacheInfo;
@@ -37,7 +36,8 @@ class LoginTaskRecord;
 class CLoginManager : public CLoginManagerStub,
                       private CBackgroundManager::INotificationReceiver,
                       private COrbLoginAdapter::IListener,
-                      private CPictureCodeFlow::IOwner {
+                      private CPictureCodeFlow::IOwner,
+                      private CLogoutFlow::IOwner {
 public:
     // The login module's notice of a cancelled login: the cached account is stored as logged
     // out.
@@ -96,7 +96,6 @@ public:
                               DovezIduve3::IEventParamsInfo* params) override;
     int32_t LogoutImpl(HWND parent, intptr_t reserved,
                        DovezIduve3::IEventParamsInfo* params) override;
-    static bool AsksToForgetCookies(DovezIduve3::IEventParamsInfo* params);
     int32_t EnrolByManualImpl(HWND parent, DovezIduve3::IPVCUnknown* caller, intptr_t reserved,
                               DovezIduve3::IEventParamsInfo* params) override;
     int32_t IsEnhSecurityImpl() override;
@@ -133,7 +132,7 @@ public:
 
     void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
     IDialogs* GetDialogs() const { return m_dialogs; }
-    CLogoutCodes& GetLogoutCodes() { return m_logoutCodes; }
+    CLogoutCodes& GetLogoutCodes() { return m_logout.Codes(); }
     COrbLoginAdapter& GetAdapter() { return m_adapter; }
     CSyncConfig& GetSyncConfig() { return m_syncConfig; }
 
@@ -151,8 +150,6 @@ private:
     };
 
     LoginStatus CurrentStatus() const;
-    // The backup bookkeeping of the current account's data folder.
-    CFileSyncStore CurrentFileSyncStore() const;
 
     // INotificationReceiver
     void OnLoginNotification(int type, intptr_t data) override;
@@ -185,8 +182,10 @@ private:
     // The account stored as logged out; the operation's parameters end with it.
     void StoreAsLoggedOut(const LoginResultInfo& info, bool clearAuto, bool forgetPassword);
 
-    void BeginLogoutWait();
-    void FinishLogout();
+    // CLogoutFlow::IOwner
+    int RaiseLogoutBegin() override;
+    void StoreLoggedOut(const LoginResultInfo& account, bool forgetCookies) override;
+    void OnLoggedOut() override;
 
     void SetCurrentParams(DovezIduve3::IEventParamsInfo* params);
     // Raises a login event with the current parameters, which take back what listeners wrote.
@@ -202,19 +201,15 @@ private:
     CWebSignIn m_webSignIn;
     CHeadPicture m_headPicture;
     CPictureCodeFlow m_pictureCode;
+    CLogoutFlow m_logout;
+    CAccountFileSync m_fileSync;
     COrbLoginAdapter m_adapter;
     CSyncEnvironment m_syncEnvironment;
     CSyncConfig m_syncConfig;
-    CLogoutCodes m_logoutCodes;
     IDialogs* m_dialogs = nullptr;
-    // Ready when the session of the last forgetting logout has been ended on the server.
-    std::future<void> m_sessionEnded;
-    static constexpr std::chrono::seconds kSessionEndWait{10};
     std::unique_ptr<EventParams> m_params;
-    std::map<const LoginTaskRecord*, bool> m_runningLogins;  // record -> cancelled
+    CRunningLogins m_runningLogins;
     std::optional<PendingLogin> m_pendingLogin;
     std::optional<PendingEnrol> m_pendingEnrol;
-    bool m_logoutRunning = false;
-    bool m_forgetCookiesOnLogout = false;
     bool m_passwordAsked = false;
 };

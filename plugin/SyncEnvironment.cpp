@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "BackgroundManager.h"
+#include "DataCacheInfo.h"
 #include "LoginManager.h"
+#include "MainWndManager.h"
 #include "NetworkManager.h"
 #include "OrbNotifyEvent.h"
 #include "Plugin.h"
-#include "PluginApplication.h"
 #include "common/LocalFile.h"
 #include "nimbo/Module.h"
 #include "nimbo/Paths.h"
@@ -27,22 +29,22 @@ std::u16string CSyncEnvironment::PasswordModulePath() {
 }
 
 void CSyncEnvironment::RegisterListeners() {
-    m_app->GetLoginManager().AddListenerImpl(&m_loginListener, nullptr);
-    m_app->GetNetworkManager().AddListenerImpl(&m_networkListener, nullptr);
+    m_components.login.AddListenerImpl(&m_loginListener, nullptr);
+    m_components.network.AddListenerImpl(&m_networkListener, nullptr);
 }
 
 void CSyncEnvironment::RemoveListeners() {
-    m_app->GetLoginManager().RemoveListenerImpl(&m_loginListener);
-    m_app->GetNetworkManager().RemoveListenerImpl(&m_networkListener);
+    m_components.login.RemoveListenerImpl(&m_loginListener);
+    m_components.network.RemoveListenerImpl(&m_networkListener);
 }
 
 int CSyncEnvironment::SendCommand(int32_t command, int32_t value1, int32_t value2,
                                   intptr_t* answer) {
-    return m_app->GetMainWndManager().SendCommand(command, value1, value2, answer);
+    return m_components.mainWnd.SendCommand(command, value1, value2, answer);
 }
 
 bool CSyncEnvironment::IsNotifierRunning() {
-    return m_app->GetOrbNotifyEvent().IsNotifierRunning();
+    return m_components.notifier.IsNotifierRunning();
 }
 
 bool CSyncEnvironment::IsNotifierInstalled() {
@@ -54,11 +56,11 @@ int CSyncEnvironment::GetNotifierAccountCount() {
 }
 
 void CSyncEnvironment::SendGetSetting() {
-    m_app->GetOrbNotifyEvent().SendGetSetting(m_app->GetDataCache().GetLoginInfo());
+    m_components.notifier.SendGetSetting(m_components.cache.GetLoginInfo());
 }
 
 void CSyncEnvironment::SendSetSetting(int on) {
-    m_app->GetOrbNotifyEvent().SendSetSetting(on, m_app->GetDataCache().GetLoginInfo());
+    m_components.notifier.SendSetSetting(on, m_components.cache.GetLoginInfo());
 }
 
 // A module file without a readable version takes part as the oldest version.
@@ -76,7 +78,7 @@ bool CSyncEnvironment::IsPasswordModuleLoaded() {
 }
 
 void CSyncEnvironment::StartNetworkTest() {
-    if (CWorkerThread* worker = m_app->GetBackgroundManager().GetAccountWorker()) {
+    if (CWorkerThread* worker = m_components.background.GetAccountWorker()) {
         worker->Enqueue(std::make_unique<CTaskNetTest>());
     }
 }

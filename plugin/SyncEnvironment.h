@@ -8,11 +8,26 @@
 #include "SyncLoginListener.h"
 #include "SyncNetworkListener.h"
 
-class CPluginApplication;
+class CBackgroundManager;
+class CDataCacheInfo;
+class CLoginManager;
+class CMainWndManager;
+class CNetworkManager;
+class COrbNotifyEvent;
 
 class CSyncEnvironment : public CSyncConfig::IEnvironment {
 public:
-    explicit CSyncEnvironment(CPluginApplication* app) : m_app(app) {}
+    // The components it reaches; the login manager owns it and may still be under construction.
+    struct Components {
+        CLoginManager& login;
+        CNetworkManager& network;
+        CMainWndManager& mainWnd;
+        COrbNotifyEvent& notifier;
+        const CDataCacheInfo& cache;
+        CBackgroundManager& background;
+    };
+
+    explicit CSyncEnvironment(const Components& components) : m_components(components) {}
 
     // <app data>/nimbo/apps/SignHelper/SignHelper.so
     static std::u16string PasswordModulePath();
@@ -35,7 +50,7 @@ public:
     void CountUsage(int counter) override;
 
 private:
-    CPluginApplication* m_app;
+    Components m_components;
     CSyncLoginListener m_loginListener;
     CSyncNetworkListener m_networkListener;
 };

@@ -1,5 +1,6 @@
 #include "Security/AccountStringCipher.h"
 
+#include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
@@ -21,6 +22,11 @@ void HandOut(const std::string& utf8, BSTR* out) {
 CAccountStringCipher::CAccountStringCipher(const CDataCacheInfo& cache,
                                            std::string_view base64Alphabet)
     : m_cache(cache), m_cipher(base64Alphabet) {}
+
+CAccountStringCipher CAccountStringCipher::Configured(const CDataCacheInfo& cache) {
+    return CAccountStringCipher(
+        cache, ConfigFileManager::Instance().Key(ConfigFileManager::SharedKey::Base64Alphabet));
+}
 
 int CAccountStringCipher::EncryptString(const char16_t* context, const char16_t* plain,
                                         BSTR* encrypted) const {

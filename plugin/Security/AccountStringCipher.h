@@ -14,6 +14,9 @@ class CAccountStringCipher {
 public:
     CAccountStringCipher(const CDataCacheInfo& cache,
                          std::string_view base64Alphabet = CBase64::kStandardAlphabet);
+    // The cipher of the login manager's interface and the exports: the configured Base64
+    // alphabet.
+    static CAccountStringCipher Configured(const CDataCacheInfo& cache);
 
     // 1 with *encrypted set to a new BSTR of the tagged text; 0 without an account key (nothing
     // written) or when the encryption fails.

@@ -1,7 +1,6 @@
 // The exported ANSI string encryption, EncryptStringA and DecryptStringA.
 #include "DovezIduve3/StringCipherExports.h"
 
-#include "ConfigFileManager.h"
 #include "Plugin.h"
 #include "PluginApplication.h"
 #include "Security/AccountStringCipher.h"
@@ -13,9 +12,7 @@ namespace {
 
 // The login manager's operations over the application's login data cache.
 CAccountStringCipher CipherOfApp() {
-    return CAccountStringCipher(
-        GetApp()->GetDataCache(),
-        ConfigFileManager::Instance().Key(ConfigFileManager::SharedKey::Base64Alphabet));
+    return CAccountStringCipher::Configured(GetApp()->GetDataCache());
 }
 
 int EncryptWithAccountKey(const char16_t* context, const char16_t* text, BSTR* out) {

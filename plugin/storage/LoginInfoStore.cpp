@@ -80,18 +80,6 @@ std::u16string Decimal(int value) {
     return nimbo::FormatWide(u"%d", value);
 }
 
-// "zid%3D" ... "%26" inside the combined cookie text; empty when either marker is missing.
-std::u16string ZidFromQt(const std::u16string& qt) {
-    static constexpr std::u16string_view kStart = u"zid%3D";
-    const size_t start = qt.find(kStart);
-    if (start == std::u16string::npos) {
-        return std::u16string();
-    }
-    const size_t from = start + kStart.size();
-    const size_t end = qt.find(u"%26", from);
-    return end == std::u16string::npos ? std::u16string() : qt.substr(from, end - from);
-}
-
 // The values of one section as the private-profile readers give them: one pair of surrounding
 // quotes dropped, cut to the reader's buffer; integers as decimal digits after an optional sign.
 class SectionValues {
@@ -289,6 +277,17 @@ std::u16string CLoginInfoStore::NimboIniPath() const {
 
 std::u16string CLoginInfoStore::FolderKey(const std::u16string& identifier) {
     return nimbo::Utf8ToWide(CDigest::Md5Hex(nimbo::WideToAnsi(Trimmed(identifier))));
+}
+
+std::u16string CLoginInfoStore::ZidFromQt(const std::u16string& qt) {
+    static constexpr std::u16string_view kStart = u"zid%3D";
+    const size_t start = qt.find(kStart);
+    if (start == std::u16string::npos) {
+        return std::u16string();
+    }
+    const size_t from = start + kStart.size();
+    const size_t end = qt.find(u"%26", from);
+    return end == std::u16string::npos ? std::u16string() : qt.substr(from, end - from);
 }
 
 bool CLoginInfoStore::ChooseAccountDataFolder(LoginInfoRecord& record, bool create) const {

@@ -75,6 +75,9 @@ public:
     bool ChooseAccountDataFolder(LoginInfoRecord& record, bool create) const;
     // The 32-digit folder key of an identifier (trimmed, ANSI, MD5).
     static std::u16string FolderKey(const std::u16string& identifier);
+    // The zid a combined cookie text carries: what stands between "zid%3D" and the next "%26";
+    // empty when either marker is missing.
+    static std::u16string ZidFromQt(const std::u16string& qt);
 
 private:
     // isAuto, when given, gets the section's IsAuto from the same read.
