@@ -19,7 +19,7 @@ constexpr CallEntry<CMainWndManager> kCalls[] = {
 }  // namespace
 
 CMainWndManager::CMainWndManager(CPluginApplication* app)
-    : CEventsContainer(kMainWndManagerTable, app) {}
+    : CEventsContainer(kMainWndManagerTable, app), m_login(app->GetLoginManager()) {}
 
 CMainWndManager::~CMainWndManager() = default;
 
@@ -29,9 +29,8 @@ void CMainWndManager::Init() {
         return;
     }
     m_uiCommands = std::move(commands);
-    CLoginManager& login = App()->GetLoginManager();
-    if (login.GetDialogs() == nullptr) {
-        login.SetDialogs(m_uiCommands.get());
+    if (m_login.GetDialogs() == nullptr) {
+        m_login.SetDialogs(m_uiCommands.get());
     }
 }
 
@@ -39,9 +38,8 @@ void CMainWndManager::Exit() {
     if (!m_uiCommands) {
         return;
     }
-    CLoginManager& login = App()->GetLoginManager();
-    if (login.GetDialogs() == m_uiCommands.get()) {
-        login.SetDialogs(nullptr);
+    if (m_login.GetDialogs() == m_uiCommands.get()) {
+        m_login.SetDialogs(nullptr);
     }
     m_uiCommands.reset();
 }

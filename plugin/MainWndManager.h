@@ -9,6 +9,7 @@
 #include "EventsContainer.h"
 #include "MainWndCommand.h"
 
+class CLoginManager;
 class CPluginApplication;
 class IMainWndCommandExecutor;
 
@@ -59,6 +60,8 @@ public:
 private:
     void DispatchMethod(const PluginCall& call) override;
 
+    // Made after this manager: used only once the application runs.
+    CLoginManager& m_login;
     IMainWndCommandExecutor* m_executor = nullptr;
     std::unique_ptr<X::CUiCommandWnd> m_uiCommands;
 };
