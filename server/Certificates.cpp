@@ -1,38 +1,27 @@
 #include "Certificates.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "ServerLog.h"
+#include "nimbo/CryptoContexts.h"
+#include "nimbo/WholeFile.h"
 
 namespace orb {
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertFree {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
 struct ExtensionFree {
     void operator()(X509_EXTENSION* extension) const { X509_EXTENSION_free(extension); }
 };
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using KeyHandle = std::unique_ptr<EVP_PKEY, KeyFree>;
-using CertHandle = std::unique_ptr<X509, CertFree>;
+using KeyHandle = nimbo::Pkey;
+using CertHandle = nimbo::Certificate;
 using ExtensionHandle = std::unique_ptr<X509_EXTENSION, ExtensionFree>;
-using FileHandle = std::unique_ptr<FILE, FileClose>;
 
 constexpr long kValidSeconds = 10L * 365 * 24 * 3600;
 
@@ -93,24 +82,18 @@ CertHandle MakeServerCertificate(EVP_PKEY* serverKey, X509* ca, EVP_PKEY* caKey)
 }
 
 bool WriteCertificate(const std::string& path, X509* cert) {
-    FileHandle file(std::fopen(path.c_str(), "w"));
-    return file && PEM_write_X509(file.get(), cert) == 1;
+    const nimbo::Bio pem(BIO_new(BIO_s_mem()));
+    return pem != nullptr && PEM_write_bio_X509(pem.get(), cert) == 1 &&
+           nimbo::WholeFile(path).Replace(nimbo::BytesOf(pem.get()));
 }
 
+// Readable by its owner only from its first byte on.
 bool WritePrivateKey(const std::string& path, EVP_PKEY* key) {
-    // Created with mode 0600 from the start, so the key is never readable by others.
-    std::remove(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    FileHandle file(fdopen(fd, "w"));
-    if (!file) {
-        ::close(fd);
-        return false;
-    }
-    return file &&
-           PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    const nimbo::Bio pem(BIO_new(BIO_s_mem()));
+    return pem != nullptr &&
+           PEM_write_bio_PrivateKey(pem.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
+           nimbo::WholeFile(path).Replace(nimbo::BytesOf(pem.get()),
+                                          nimbo::WholeFile::Access::Private);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "ClientConfig.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <utility>
 
-#include "PrivateFile.h"
+#include "nimbo/WholeFile.h"
 
 namespace orb {
 
@@ -91,19 +89,8 @@ std::string ClientConfig::Build(const ClientEndpoints& endpoints, const ServerSe
 bool ClientConfig::Write(const std::string& path, const ClientEndpoints& endpoints,
                          const ServerSettings& settings) {
     const std::string text = Build(endpoints, settings);
-    const std::string temporary = path + ".tmp";
     // The file holds the shared keys: readable by its owner only from its first byte on.
-    std::remove(temporary.c_str());
-    if (!WritePrivateFile(temporary, text)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-    }
-    return !error;
+    return nimbo::WholeFile(path).Replace(text, nimbo::WholeFile::Access::Private);
 }
 
 }  // namespace orb

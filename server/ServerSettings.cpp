@@ -1,14 +1,13 @@
 #include "ServerSettings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
 
-#include "PrivateFile.h"
+#include "nimbo/WholeFile.h"
 
 namespace orb {
 
@@ -165,7 +164,7 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
 // Writes text to a file that does not exist yet; true when the file exists afterwards (a file
 // made meanwhile by another start is left alone).
 bool MakeFileOnce(const std::string& path, const std::string& text) {
-    return WritePrivateFile(path, text) || errno == EEXIST;
+    return nimbo::WholeFile(path).CreateNew(text) != nimbo::WholeFile::CreateResult::Failed;
 }
 
 }  // namespace

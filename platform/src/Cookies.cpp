@@ -1,21 +1,16 @@
 #include "nimbo/Cookies.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "CookieJar.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
-#include "nimbo/UniqueFd.h"
+#include "nimbo/WholeFile.h"
 #include "nimbo/WinError.h"
 
 namespace {
@@ -39,42 +34,16 @@ std::string StorePath() {
 }
 
 CookieJar ReadStore(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return CookieJar::FromFile(text.str());
+    std::string text;
+    nimbo::WholeFile(path).Read(text);
+    return CookieJar::FromFile(text);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A temporary file beside the store (created 0600 by mkstemp), synced, then renamed over it.
+// The store holds session cookies: readable by its owner only, replaced whole.
 bool ReplaceStore(const std::string& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    std::string temporary = path + ".XXXXXX";
-    nimbo::UniqueFd file(::mkstemp(temporary.data()));
-    if (!file.Valid()) {
-        return false;
-    }
-    const bool written = WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
-    if (!file.Close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return nimbo::WholeFile(path).Replace(text, nimbo::WholeFile::Access::Private);
 }
 
 BOOL Fail(DWORD error) {

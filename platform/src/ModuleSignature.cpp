@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,19 +14,16 @@
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
+#include "nimbo/WholeFile.h"
 #include "nimbo/WinError.h"
 
 namespace {
 
 constexpr size_t kPublicKeyBytes = 32;
 constexpr size_t kSignatureBytes = 64;
-constexpr std::streamoff kMaxSignatureFileBytes = 4096;
+constexpr uint64_t kMaxSignatureFileBytes = 4096;
 // Modules are a few megabytes; anything far larger is not one of ours.
-constexpr std::streamoff kMaxModuleBytes = std::streamoff{512} << 20;
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
+constexpr uint64_t kMaxModuleBytes = uint64_t{512} << 20;
 
 std::optional<std::vector<unsigned char>> ParsePublicKey(std::string_view hex) {
     if (hex.size() != 2 * kPublicKeyBytes) {
@@ -45,27 +41,9 @@ std::optional<std::vector<unsigned char>> ParsePublicKey(std::string_view hex) {
     return key;
 }
 
-// The whole file, or nothing when it cannot be read or is too large.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::streamoff limit) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return std::nullopt;
-    }
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > limit) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    file.seekg(0);
-    if (!file.read(bytes.data(), size)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 bool SignatureVerifies(const std::vector<unsigned char>& publicKey, const std::string& signature,
                        const std::string& module) {
-    const std::unique_ptr<EVP_PKEY, PkeyFree> key(
+    const nimbo::Pkey key(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
     const nimbo::DigestContext context(EVP_MD_CTX_new());
     return key != nullptr && context != nullptr &&
@@ -81,16 +59,17 @@ LONG Check(const std::string& path, std::string_view publisherKeyHex) {
         return TRUST_E_SUBJECT_NOT_TRUSTED;
     }
     // A file of another size is a signature that does not verify, not a missing one.
-    const auto signature = ReadWholeFile(path + ".sig", kMaxSignatureFileBytes);
-    if (!signature) {
+    std::string signature;
+    if (nimbo::WholeFile(path + ".sig").Read(signature, kMaxSignatureFileBytes) !=
+        nimbo::WholeFile::ReadResult::Read) {
         return TRUST_E_NOSIGNATURE;
     }
-    const auto module = ReadWholeFile(path, kMaxModuleBytes);
-    if (!module) {
+    std::string module;
+    if (nimbo::WholeFile(path).Read(module, kMaxModuleBytes) !=
+        nimbo::WholeFile::ReadResult::Read) {
         return TRUST_E_SUBJECT_NOT_TRUSTED;
     }
-    if (signature->size() != kSignatureBytes ||
-        !SignatureVerifies(*publicKey, *signature, *module)) {
+    if (signature.size() != kSignatureBytes || !SignatureVerifies(*publicKey, signature, module)) {
         return TRUST_E_BAD_DIGEST;
     }
     return ERROR_SUCCESS;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ProfileDocument.h"
-#include "ProfileFile.h"
 #include "nimbo/Strings.h"
+#include "nimbo/WholeFile.h"
 
 namespace {
 
 using nimbo::ProfileDocument;
-using nimbo::ProfileFile;
+using nimbo::WholeFile;
 
 // A string argument, which may be null; both W and A arguments become UTF-16.
 using Text = std::optional<std::u16string>;
@@ -111,18 +111,18 @@ std::mutex& WriteLock() {
     return lock;
 }
 
-std::optional<ProfileFile> FileOf(const Text& fileName) {
+std::optional<WholeFile> FileOf(const Text& fileName) {
     if (!fileName || fileName->empty()) {
         return std::nullopt;
     }
-    return ProfileFile(nimbo::WideToUtf8(*fileName));
+    return WholeFile(nimbo::WideToUtf8(*fileName));
 }
 
 // A missing or unreadable file reads as an empty one.
 ProfileDocument Load(const Text& fileName) {
-    const std::optional<ProfileFile> file = FileOf(fileName);
+    const std::optional<WholeFile> file = FileOf(fileName);
     std::string text;
-    if (!file || file->Read(text) != ProfileFile::ReadResult::Read) {
+    if (!file || file->Read(text) != WholeFile::ReadResult::Read) {
         return ProfileDocument{};
     }
     return ProfileDocument::Parse(std::move(text));
@@ -210,17 +210,17 @@ UINT GetInt(const Text& appName, const Text& keyName, int32_t defaultValue, cons
 // that only deletes leaves a missing file missing. FALSE when edit refuses (nothing is written).
 BOOL ChangeFile(const Text& fileName, bool onlyDeletes,
                 const std::function<bool(ProfileDocument&)>& edit) {
-    const std::optional<ProfileFile> file = FileOf(fileName);
+    const std::optional<WholeFile> file = FileOf(fileName);
     if (!file) {
         return FALSE;
     }
     std::lock_guard lock(WriteLock());
     std::string before;
-    const ProfileFile::ReadResult read = file->Read(before);
-    if (read == ProfileFile::ReadResult::Failed) {
+    const WholeFile::ReadResult read = file->Read(before);
+    if (read == WholeFile::ReadResult::Failed) {
         return FALSE;  // writing now would drop what could not be read
     }
-    if (read == ProfileFile::ReadResult::Missing && onlyDeletes) {
+    if (read == WholeFile::ReadResult::Missing && onlyDeletes) {
         return TRUE;
     }
     if (!file->IsWritable()) {
@@ -231,7 +231,7 @@ BOOL ChangeFile(const Text& fileName, bool onlyDeletes,
         return FALSE;
     }
     const std::string after = document.Serialize();
-    if (read == ProfileFile::ReadResult::Read && after == before) {
+    if (read == WholeFile::ReadResult::Read && after == before) {
         return TRUE;
     }
     return file->Replace(after) ? TRUE : FALSE;

@@ -12,21 +12,10 @@
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
 #include "nimbo/UniqueFd.h"
+#include "nimbo/WholeFile.h"
 
 namespace nimbo::detail {
 namespace {
-
-// Unlinks a file name at the end of the scope.
-class RemovedName {
-public:
-    explicit RemovedName(std::string path) : m_path(std::move(path)) {}
-    ~RemovedName() { ::unlink(m_path.c_str()); }
-    RemovedName(const RemovedName&) = delete;
-    RemovedName& operator=(const RemovedName&) = delete;
-
-private:
-    std::string m_path;
-};
 
 std::string ProtectFolder() {
     const std::u16string appData = GetAppDataFolder();
@@ -69,39 +58,17 @@ ReadResult ReadKey(const std::string& path, ProtectKey::Bytes& key) {
     return ReadResult::Read;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Writes a fresh key under a private temporary name and links it into place. False when another
-// process linked its key first (the caller then reads that one) or the key cannot be written.
-bool CreateKey(const std::string& folder, const std::string& path) {
+// Writes a fresh key and puts it in place whole. False when another process put its key there
+// first (the caller then reads that one) or the key cannot be written.
+bool CreateKey(const std::string& path) {
     ProtectKey::Bytes key{};
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
         return false;
     }
-    const std::string temporary =
-        folder + "/.key." + std::to_string(::getpid()) + "." + std::to_string(::gettid()) + ".tmp";
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.Valid()) {
-        return false;
-    }
-    RemovedName removeTemporary(temporary);
-    const bool written = ::fchmod(fd.Get(), 0600) == 0 &&
-                         WriteAll(fd.Get(), key.data(), key.size()) && ::fsync(fd.Get()) == 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(key.data()), key.size());
+    const bool created = WholeFile(path).CreateNew(bytes) == WholeFile::CreateResult::Created;
     OPENSSL_cleanse(key.data(), key.size());
-    return fd.Close() && written && ::link(temporary.c_str(), path.c_str()) == 0;
+    return created;
 }
 
 }  // namespace
@@ -119,7 +86,7 @@ bool ProtectKey::Load(Bytes& key) {
     const std::string path = folder + "/key";
     ReadResult result = ReadKey(path, key);
     if (result == ReadResult::Missing) {
-        CreateKey(folder, path);
+        CreateKey(path);
         result = ReadKey(path, key);
     }
     return result == ReadResult::Read;

@@ -1,6 +1,5 @@
 #include "RegistryHive.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,9 @@
 #include <vector>
 
 #include "ProfileDocument.h"
-#include "ProfileFile.h"
 #include "nimbo/Paths.h"
 #include "nimbo/Strings.h"
-#include "nimbo/UniqueFd.h"
+#include "nimbo/WholeFile.h"
 #include "nimbo/WinError.h"
 
 namespace nimbo::detail {
@@ -88,7 +86,7 @@ std::u16string RegistryHive::EntryNameOf(std::u16string_view name) {
 std::optional<RegistryValue> RegistryHive::Get(std::u16string_view subKey,
                                                std::u16string_view name) const {
     std::string text;
-    if (ProfileFile(m_path).Read(text) != ProfileFile::ReadResult::Read) {
+    if (WholeFile(m_path).Read(text) != WholeFile::ReadResult::Read) {
         return std::nullopt;
     }
     const std::u16string entryName = EntryNameOf(name);
@@ -105,13 +103,13 @@ std::optional<RegistryValue> RegistryHive::Get(std::u16string_view subKey,
 LSTATUS RegistryHive::Set(std::u16string_view subKey, std::u16string_view name,
                           const RegistryValue& value) const {
     std::lock_guard lock(WriteLock());
-    const ProfileFile file(m_path);
+    const WholeFile file(m_path);
     std::string before;
-    const ProfileFile::ReadResult read = file.Read(before);
-    if (read == ProfileFile::ReadResult::Failed) {
+    const WholeFile::ReadResult read = file.Read(before);
+    if (read == WholeFile::ReadResult::Failed) {
         return ERROR_ACCESS_DENIED;
     }
-    if (read == ProfileFile::ReadResult::Missing && m_private && !CreatePrivateFile()) {
+    if (read == WholeFile::ReadResult::Missing && m_private && !CreateFolders(m_path)) {
         return ERROR_ACCESS_DENIED;
     }
     if (!file.IsWritable()) {
@@ -122,18 +120,18 @@ LSTATUS RegistryHive::Set(std::u16string_view subKey, std::u16string_view name,
                            RegistryValueText::Encode(value))) {
         return ERROR_INVALID_PARAMETER;
     }
-    return file.Replace(document.Serialize()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Replace(file, document) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegistryHive::Delete(std::u16string_view subKey, std::u16string_view name) const {
     std::lock_guard lock(WriteLock());
-    const ProfileFile file(m_path);
+    const WholeFile file(m_path);
     std::string before;
-    const ProfileFile::ReadResult read = file.Read(before);
-    if (read == ProfileFile::ReadResult::Missing) {
+    const WholeFile::ReadResult read = file.Read(before);
+    if (read == WholeFile::ReadResult::Missing) {
         return ERROR_FILE_NOT_FOUND;
     }
-    if (read == ProfileFile::ReadResult::Failed) {
+    if (read == WholeFile::ReadResult::Failed) {
         return ERROR_ACCESS_DENIED;
     }
     ProfileDocument document = ProfileDocument::Parse(before);
@@ -143,15 +141,12 @@ LSTATUS RegistryHive::Delete(std::u16string_view subKey, std::u16string_view nam
     if (!file.IsWritable()) {
         return ERROR_ACCESS_DENIED;
     }
-    return file.Replace(document.Serialize()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Replace(file, document) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-bool RegistryHive::CreatePrivateFile() const {
-    if (!CreateFolders(m_path)) {
-        return false;
-    }
-    const UniqueFd created(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    return created.Valid() || errno == EEXIST;
+bool RegistryHive::Replace(const WholeFile& file, const ProfileDocument& document) const {
+    return file.Replace(document.Serialize(),
+                        m_private ? WholeFile::Access::Private : WholeFile::Access::Shared);
 }
 
 }  // namespace nimbo::detail

@@ -10,6 +10,11 @@
 
 #include "RegistryValueText.h"
 #include "nimbo/Registry.h"
+#include "nimbo/WholeFile.h"
+
+namespace nimbo {
+class ProfileDocument;
+}
 
 namespace nimbo::detail {
 
@@ -33,8 +38,8 @@ public:
     static std::u16string EntryNameOf(std::u16string_view name);
 
 private:
-    // Creates the missing folders (0700) and the file (0600) of a private hive.
-    bool CreatePrivateFile() const;
+    // Writes the document whole; a private hive's file is readable by its owner only.
+    bool Replace(const WholeFile& file, const ProfileDocument& document) const;
 
     std::string m_path;
     bool m_private;

@@ -1,5 +1,5 @@
-// Whole-file reads and writes of the plug-in's own files, by wide path. A replacement is written to
-// a temporary file beside its target and renamed over it, so a reader sees either the old file or
+// Whole-file reads and replacements of the plug-in's own files, by wide path. A replacement is
+// written beside its target, synced and renamed over it, so a reader sees either the old file or
 // the new one, never part of one. Stateless; any thread.
 #pragma once
 
@@ -13,10 +13,7 @@ public:
     // False when the file cannot be opened or read (or is larger than maxBytes).
     static bool Read(const std::u16string& path, std::string& bytes,
                      uint64_t maxBytes = UINT64_MAX);
-    // Creates or truncates path and writes bytes; on failure path may hold part of them.
-    static bool Write(const std::u16string& path, std::string_view bytes);
-    // Writes bytes to a temporary file in path's folder, flushes it and renames it over path; on
-    // failure the temporary file is removed and path is untouched.
+    // On failure the temporary file is removed and path is untouched.
     static bool Replace(const std::u16string& path, std::string_view bytes);
     // True when path is gone afterwards (also when it never existed).
     static bool Delete(const std::u16string& path);

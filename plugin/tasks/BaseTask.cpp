@@ -103,7 +103,7 @@ bool CBaseTask::GetResponseFileContent(const char* data, int length, const std::
         CDailyLog::Instance().Write(u"CBaseTask::GetResponseFileContent no file content %d", -1);
         return false;
     }
-    if (!CLocalFile::Write(target, answer.substr(separator + 4))) {
+    if (!CLocalFile::Replace(target, answer.substr(separator + 4))) {
         CDailyLog::Instance().Write(u"CBaseTask::GetResponseFileContent: create file error.");
         return false;
     }

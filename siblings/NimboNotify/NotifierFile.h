@@ -1,6 +1,6 @@
-// Whole-file reads and replacements of the notification program's own files. A replacement is
-// written to a temporary file beside its target and renamed over it, so a reader sees the old file
-// or the new one, never part of one. Stateless; any thread.
+// Whole-file reads and replacements of the notification program's own files, by wide path. A
+// replacement is written beside its target, synced and renamed over it, so a reader sees the old
+// file or the new one, never part of one. Stateless; any thread.
 #pragma once
 
 #include <string>

@@ -6,51 +6,38 @@
 //   nimbo-module-sign sign KEY MODULE     writes MODULE.sig, the 64-byte signature of MODULE
 //
 // The private key never leaves the build folder; only its public half goes into the build.
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <string>
 
 #include "nimbo/CryptoContexts.h"
+#include "nimbo/WholeFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
+using nimbo::Pkey;
 
 int Fail(const std::string& message) {
     std::cerr << "nimbo-module-sign: " << message << "\n";
     return 1;
 }
 
-// A new file readable by its owner only (replacing an old one).
-File CreatePrivateFile(const fs::path& path) {
-    fs::remove(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    return File(fd >= 0 ? ::fdopen(fd, "w") : nullptr);
+bool WriteText(const fs::path& path, const std::string& text) {
+    return nimbo::WholeFile(path).Replace(text);
 }
 
-bool WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
+// The key in PEM form, readable by its owner only from its first byte on.
+bool WritePrivateKey(const fs::path& path, EVP_PKEY* key) {
+    const nimbo::Bio pem(BIO_new(BIO_s_mem()));
+    return pem != nullptr &&
+           PEM_write_bio_PrivateKey(pem.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
+           nimbo::WholeFile(path).Replace(nimbo::BytesOf(pem.get()),
+                                          nimbo::WholeFile::Access::Private);
 }
 
 std::string PublicKeyHex(EVP_PKEY* key) {
@@ -68,6 +55,16 @@ std::string PublicKeyHex(EVP_PKEY* key) {
     return hex;
 }
 
+Pkey ReadPrivateKey(const fs::path& path) {
+    std::string pem;
+    if (nimbo::WholeFile(path).Read(pem) != nimbo::WholeFile::ReadResult::Read) {
+        return nullptr;
+    }
+    const nimbo::Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return Pkey(bio != nullptr ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+                               : nullptr);
+}
+
 int KeyGen(const fs::path& folder) {
     const Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (key == nullptr) {
@@ -75,9 +72,7 @@ int KeyGen(const fs::path& folder) {
     }
     std::error_code error;
     fs::create_directories(folder / "include", error);
-    const File privateFile = CreatePrivateFile(folder / "publisher.key");
-    if (privateFile == nullptr || PEM_write_PrivateKey(privateFile.get(), key.get(), nullptr,
-                                                       nullptr, 0, nullptr, nullptr) != 1) {
+    if (!WritePrivateKey(folder / "publisher.key", key.get())) {
         return Fail("cannot write " + (folder / "publisher.key").string());
     }
     const std::string hex = PublicKeyHex(key.get());
@@ -96,16 +91,12 @@ int KeyGen(const fs::path& folder) {
 }
 
 int Sign(const fs::path& keyFile, const fs::path& module) {
-    const File privateFile(std::fopen(keyFile.c_str(), "r"));
-    const Pkey key(privateFile != nullptr
-                       ? PEM_read_PrivateKey(privateFile.get(), nullptr, nullptr, nullptr)
-                       : nullptr);
+    const Pkey key = ReadPrivateKey(keyFile);
     if (key == nullptr) {
         return Fail("cannot read the private key " + keyFile.string());
     }
-    std::ifstream in(module, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
+    std::string bytes;
+    if (nimbo::WholeFile(module).Read(bytes) != nimbo::WholeFile::ReadResult::Read) {
         return Fail("cannot read " + module.string());
     }
     const nimbo::DigestContext context(EVP_MD_CTX_new());

@@ -17,8 +17,8 @@ struct ExtensionDeleter {
     void operator()(X509_EXTENSION* extension) const { X509_EXTENSION_free(extension); }
 };
 
-using KeyPtr = std::unique_ptr<EVP_PKEY, EvpKeyDeleter>;
-using CertificatePtr = std::unique_ptr<X509, X509Deleter>;
+using KeyPtr = nimbo::Pkey;
+using CertificatePtr = nimbo::Certificate;
 
 KeyPtr MakeKey() {
     return KeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));

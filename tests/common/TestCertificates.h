@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "nimbo/CryptoContexts.h"
 
 namespace nimbo::test {
-
-struct EvpKeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct X509Deleter {
-    void operator()(X509* certificate) const { X509_free(certificate); }
-};
 
 class TestAuthority {
 public:
@@ -36,8 +30,8 @@ public:
 private:
     std::filesystem::path m_folder;
     std::filesystem::path m_caFile;
-    std::unique_ptr<EVP_PKEY, EvpKeyDeleter> m_key;
-    std::unique_ptr<X509, X509Deleter> m_certificate;
+    nimbo::Pkey m_key;
+    nimbo::Certificate m_certificate;
 };
 
 }  // namespace nimbo::test

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "nimbo/CryptoContexts.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -18,13 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-struct MdContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+using nimbo::Pkey;
 
 // An Ed25519 key pair made for one test.
 class Publisher {
@@ -45,7 +40,7 @@ public:
     }
 
     std::string Sign(const std::string& message) const {
-        const std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
+        const nimbo::DigestContext context(EVP_MD_CTX_new());
         std::string signature(64, '\0');
         size_t size = signature.size();
         EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get());

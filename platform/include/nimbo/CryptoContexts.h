@@ -1,10 +1,14 @@
-// Owners of OpenSSL's cipher and digest contexts, freed when the owner goes. Header-only, so any
-// program of the tree can use them; each context is used by one thread at a time.
+// Owners of OpenSSL's cipher and digest contexts, keys, certificates and BIOs, freed when the
+// owner goes. Header-only, so any program of the tree can use them; each object is used by one
+// thread at a time.
 #pragma once
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <memory>
+#include <string>
 
 namespace nimbo {
 
@@ -17,5 +21,27 @@ struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+struct PkeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+
+struct CertificateDeleter {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using Certificate = std::unique_ptr<X509, CertificateDeleter>;
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free_all(bio); }
+};
+using Bio = std::unique_ptr<BIO, BioDeleter>;
+
+// The bytes written into a memory BIO so far.
+inline std::string BytesOf(BIO* memory) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(memory, &data);
+    return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
 
 }  // namespace nimbo
