@@ -89,11 +89,8 @@ bool WriteCertificate(const std::string& path, X509* cert) {
 
 // Readable by its owner only from its first byte on.
 bool WritePrivateKey(const std::string& path, EVP_PKEY* key) {
-    const nimbo::Bio pem(BIO_new(BIO_s_mem()));
-    return pem != nullptr &&
-           PEM_write_bio_PrivateKey(pem.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-           nimbo::WholeFile(path).Replace(nimbo::BytesOf(pem.get()),
-                                          nimbo::WholeFile::Access::Private);
+    const std::string pem = nimbo::PrivateKeyPem(key);
+    return !pem.empty() && nimbo::WholeFile(path).Replace(pem, nimbo::WholeFile::Access::Private);
 }
 
 }  // namespace

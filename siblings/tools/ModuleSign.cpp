@@ -33,11 +33,8 @@ bool WriteText(const fs::path& path, const std::string& text) {
 
 // The key in PEM form, readable by its owner only from its first byte on.
 bool WritePrivateKey(const fs::path& path, EVP_PKEY* key) {
-    const nimbo::Bio pem(BIO_new(BIO_s_mem()));
-    return pem != nullptr &&
-           PEM_write_bio_PrivateKey(pem.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-           nimbo::WholeFile(path).Replace(nimbo::BytesOf(pem.get()),
-                                          nimbo::WholeFile::Access::Private);
+    const std::string pem = nimbo::PrivateKeyPem(key);
+    return !pem.empty() && nimbo::WholeFile(path).Replace(pem, nimbo::WholeFile::Access::Private);
 }
 
 std::string PublicKeyHex(EVP_PKEY* key) {

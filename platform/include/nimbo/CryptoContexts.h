@@ -5,6 +5,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -42,6 +43,15 @@ inline std::string BytesOf(BIO* memory) {
     char* data = nullptr;
     const long size = BIO_get_mem_data(memory, &data);
     return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
+// The key's private half in unencrypted PEM form; empty when it cannot be written.
+inline std::string PrivateKeyPem(EVP_PKEY* key) {
+    const Bio pem(BIO_new(BIO_s_mem()));
+    return pem != nullptr && PEM_write_bio_PrivateKey(pem.get(), key, nullptr, nullptr, 0, nullptr,
+                                                      nullptr) == 1
+               ? BytesOf(pem.get())
+               : std::string();
 }
 
 }  // namespace nimbo
