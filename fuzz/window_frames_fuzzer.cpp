@@ -1,0 +1,177 @@
+// The cross-process window transport as another process speaks it: each input is turned into
+// request frames sent over a real connection to this process's window listener, which owns one
+// window served by a message loop of its own. The listener must answer every whole frame with one
+// reply, close the connection on the first frame it cannot read, and never hang or crash.
+//
+// An input is a list of records: kind (1 byte), flags (1), message (4), wParam (8), lParam (8),
+// class and title lengths (2 each, UTF-16 units) and then the texts' bytes as far as the input
+// reaches. Flag 1 aims the frame at the window (otherwise at a handle taken from the input), flag
+// 2 spoils the magic number, flag 4 announces the lengths without sending all of the texts.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "FuzzInput.h"
+#include "WindowWire.h"
+#include "nimbo/Message.h"
+#include "nimbo/System.h"
+#include "nimbo/UniqueFd.h"
+
+namespace {
+
+using nimbo::detail::kWindowWireMagic;
+using nimbo::detail::kWindowWireNoText;
+using nimbo::detail::WindowReply;
+using nimbo::detail::WindowRequest;
+using nimbo::detail::WindowRequestKind;
+
+// Below the run script's time-out per input, so a hang is reported here.
+constexpr int kReplyTimeoutMs = 5000;
+
+HWND g_window = nullptr;
+std::string g_socket;
+
+// Lets the window be made, then takes every message and does nothing, so no frame can close or
+// destroy the window.
+LRESULT QuietProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_NCCREATE ? TRUE : 0;
+}
+
+// The window's own thread: a loop that outlives WM_QUIT, since a frame may post one.
+void ServeWindow(std::promise<HWND>* made) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = QuietProc;
+    windowClass.lpszClassName = u"FuzzFramesWindow";
+    RegisterClassExW(&windowClass);
+    made->set_value(CreateWindowExW(0, u"FuzzFramesWindow", u"fuzz frames", 0, 0, 0, 0, 0, nullptr,
+                                    nullptr, nullptr, nullptr));
+    MSG message{};
+    for (;;) {
+        if (GetMessageW(&message, nullptr, 0, 0) == -1) {
+            return;
+        }
+        DispatchMessageW(&message);
+    }
+}
+
+template <typename T>
+T Take(std::string_view& bytes) {
+    T value{};
+    const size_t size = std::min(sizeof(T), bytes.size());
+    std::memcpy(&value, bytes.data(), size);
+    bytes.remove_prefix(size);
+    return value;
+}
+
+// The frames the input describes, as bytes on the wire.
+std::string FramesOf(std::string_view input) {
+    std::string wire;
+    while (!input.empty()) {
+        WindowRequest request;
+        request.kind = static_cast<WindowRequestKind>(Take<uint8_t>(input) % 7);
+        const uint8_t flags = Take<uint8_t>(input);
+        request.message = Take<uint32_t>(input);
+        request.wParam = Take<uint64_t>(input);
+        request.lParam = Take<int64_t>(input);
+        const uint16_t classLength = Take<uint16_t>(input);
+        const uint16_t titleLength = Take<uint16_t>(input);
+        request.hwnd = (flags & 1) != 0 ? reinterpret_cast<uintptr_t>(g_window) : request.wParam;
+        request.magic = (flags & 2) != 0 ? ~kWindowWireMagic : kWindowWireMagic;
+        request.classLength = classLength == 0xFFFF ? kWindowWireNoText : classLength;
+        request.titleLength = titleLength == 0xFFFF ? kWindowWireNoText : titleLength;
+        wire.append(reinterpret_cast<const char*>(&request), sizeof(request));
+        size_t textBytes = 0;
+        for (const uint32_t length : {request.classLength, request.titleLength}) {
+            textBytes += length == kWindowWireNoText ? 0 : length * sizeof(char16_t);
+        }
+        if ((flags & 4) != 0) {
+            textBytes = std::min(textBytes, input.size());
+        }
+        const std::string_view texts = input.substr(0, std::min(textBytes, input.size()));
+        wire.append(texts);
+        wire.append(textBytes - texts.size(), '\0');
+        input.remove_prefix(texts.size());
+    }
+    return wire;
+}
+
+nimbo::UniqueFd Connect() {
+    nimbo::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, g_socket.c_str(), sizeof(address.sun_path) - 1);
+    fuzz::Check(fd.Valid() &&
+                ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    return fd;
+}
+
+// The listener reads while it answers, and its replies are far smaller than the frames, so the
+// whole input can be sent before the replies are read. The listener may close the connection
+// first (a frame it cannot read): the rest is then not sent.
+void SendUntilClosed(int fd, std::string_view wire) {
+    while (!wire.empty()) {
+        const ssize_t sent = ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return;
+        }
+        wire.remove_prefix(static_cast<size_t>(sent));
+    }
+}
+
+// Every reply the listener sends before it closes the connection; a silence past the time-out
+// is a hang.
+size_t CountReplies(int fd) {
+    size_t bytes = 0;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        fuzz::Check(::poll(&ready, 1, kReplyTimeoutMs) == 1);
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count <= 0) {
+            fuzz::Check(bytes % sizeof(WindowReply) == 0);
+            return bytes / sizeof(WindowReply);
+        }
+        bytes += static_cast<size_t>(count);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static std::string runtime = "/tmp/nimbo-fuzz-frames-" + std::to_string(::getpid());
+    ::mkdir(runtime.c_str(), 0700);
+    // The listener removes its socket at exit; the folders go after it.
+    std::atexit([] {
+        ::rmdir((runtime + "/nimbo").c_str());
+        ::rmdir(runtime.c_str());
+    });
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    g_socket = runtime + "/nimbo/" + std::to_string(::getpid()) + ".sock";
+    std::promise<HWND> made;
+    std::thread(ServeWindow, &made).detach();
+    g_window = made.get_future().get();
+    fuzz::Check(g_window != nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string wire = FramesOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    nimbo::UniqueFd connection = Connect();
+    SendUntilClosed(connection.Get(), wire);
+    ::shutdown(connection.Get(), SHUT_WR);
+    const size_t frames = wire.size() / sizeof(WindowRequest);
+    fuzz::Check(CountReplies(connection.Get()) <= frames);
+    fuzz::Check(IsWindow(g_window));
+    return 0;
+}
