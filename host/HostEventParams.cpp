@@ -1,7 +1,6 @@
 #include "HostEventParams.h"
 
 #include <iterator>
-#include <string_view>
 
 namespace nimbo::host {
 
@@ -14,21 +13,6 @@ BSTR Copy(const std::u16string& text) {
 }
 
 }  // namespace
-
-HRESULT HostEventParams::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    const std::u16string_view name = interfaceName != nullptr ? interfaceName : u"";
-    if (name != InterfaceName::kIEventParamsInfo && name != InterfaceName::kIPVCDispatch &&
-        name != InterfaceName::kIPVCUnknown) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IEventParamsInfo*>(this);
-    AddRef();
-    return S_OK;
-}
 
 BSTR HostEventParams::get_ID() {
     return Copy(m_id);

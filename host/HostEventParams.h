@@ -6,22 +6,15 @@
 #include <map>
 #include <string>
 
-#include "DovezIduve3/Automation.h"
+#include "HostObject.h"
 
 namespace nimbo::host {
 
-class HostEventParams final : public DovezIduve3::IEventParamsInfo {
+class HostEventParams final : public HostObject<DovezIduve3::IEventParamsInfo> {
 public:
-    HostEventParams() = default;
+    HostEventParams() : HostObject(DovezIduve3::InterfaceName::kIEventParamsInfo) {}
     HostEventParams(const HostEventParams&) = delete;
     HostEventParams& operator=(const HostEventParams&) = delete;
-
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
-    int32_t AddRef() override { return ++m_references; }
-    int32_t Release() override { return m_references > 0 ? --m_references : 0; }
-    void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     BSTR get_ID() override;
     void put_ID(const char16_t* value) override { m_id = Text(value); }
@@ -41,7 +34,6 @@ public:
 private:
     static std::u16string Text(const char16_t* value) { return value != nullptr ? value : u""; }
 
-    int32_t m_references = 0;
     std::u16string m_id;
     intptr_t m_context = 0;
     std::u16string m_tag;

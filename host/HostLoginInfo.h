@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "DovezIduve3/Automation.h"
+#include "HostObject.h"
 
 namespace nimbo::host {
 
-class HostLoginInfo final : public DovezIduve3::ILoginInfo {
+class HostLoginInfo final : public HostObject<DovezIduve3::ILoginInfo> {
 public:
     struct Fields {
         std::u16string userName, password, nickName, email, uid, orbZid, qt, q, t;
@@ -21,18 +21,11 @@ public:
         int32_t loginType = 0;
     };
 
-    HostLoginInfo() = default;
+    HostLoginInfo() : HostObject(DovezIduve3::InterfaceName::kILoginInfo) {}
     HostLoginInfo(const HostLoginInfo&) = delete;
     HostLoginInfo& operator=(const HostLoginInfo&) = delete;
 
     const Fields& Get() const { return m_fields; }
-
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
-    int32_t AddRef() override { return ++m_references; }
-    int32_t Release() override { return m_references > 0 ? --m_references : 0; }
-    void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     BSTR get_UserName() override { return Text(m_fields.userName); }
     void put_UserName(const char16_t* v) override { Set(m_fields.userName, v); }
@@ -75,7 +68,6 @@ private:
     static BSTR Text(const std::u16string& value);
     static void Set(std::u16string& field, const char16_t* value) { field = value ? value : u""; }
 
-    int32_t m_references = 0;
     Fields m_fields;
 };
 

@@ -1,27 +1,11 @@
 #include "HostLoginInfoList.h"
 
-#include <string_view>
-
 namespace nimbo::host {
 
 using namespace DovezIduve3;
 
 HostLoginInfoList::~HostLoginInfoList() {
     Clear();
-}
-
-HRESULT HostLoginInfoList::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    const std::u16string_view name = interfaceName != nullptr ? interfaceName : u"";
-    if (name != InterfaceName::kIPVCDispatch && name != InterfaceName::kIPVCUnknown) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<ILoginInfoCollection*>(this);
-    AddRef();
-    return S_OK;
 }
 
 HRESULT HostLoginInfoList::Add(IPVCUnknown* item) {

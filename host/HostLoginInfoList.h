@@ -6,23 +6,16 @@
 
 #include <vector>
 
-#include "DovezIduve3/Automation.h"
+#include "HostObject.h"
 
 namespace nimbo::host {
 
-class HostLoginInfoList final : public DovezIduve3::ILoginInfoCollection {
+class HostLoginInfoList final : public HostObject<DovezIduve3::ILoginInfoCollection> {
 public:
-    HostLoginInfoList() = default;
+    HostLoginInfoList() : HostObject(nullptr) {}
     ~HostLoginInfoList();
     HostLoginInfoList(const HostLoginInfoList&) = delete;
     HostLoginInfoList& operator=(const HostLoginInfoList&) = delete;
-
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
-    int32_t AddRef() override { return ++m_references; }
-    int32_t Release() override { return m_references > 0 ? --m_references : 0; }
-    void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     HRESULT Add(DovezIduve3::IPVCUnknown* item) override;
     HRESULT GetCount(int32_t* count) override;
@@ -35,7 +28,6 @@ public:
     size_t Size() const { return m_items.size(); }
 
 private:
-    int32_t m_references = 0;
     std::vector<DovezIduve3::IPVCUnknown*> m_items;
 };
 
