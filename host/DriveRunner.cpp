@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "HostLoginCaller.h"
 #include "nimbo/Display.h"
 #include "nimbo/Message.h"
 #include "nimbo/Strings.h"
@@ -207,12 +208,18 @@ std::string DriveRunner::Perform(const DriveStep& step) {
     return {};
 }
 
+// The account travels in the caller object, as a browser component would hand it over.
 std::string DriveRunner::Show(const DriveStep& step) {
-    m_out << "line " << step.line << ": show " << step.target << "\n";
+    m_out << "line " << step.line << ": show " << step.target;
+    if (!step.text.empty()) {
+        m_out << " with the account " << step.text;
+    }
+    m_out << "\n";
     const HWND frame = m_session.FrameHandle();
+    HostLoginCaller caller(Utf8ToWide(step.text));
     const int32_t answer = step.target == "login"
-                               ? m_session.Manager().LoginByManual(frame, nullptr, 0, nullptr)
-                               : m_session.Manager().EnrolByManual(frame, nullptr, 0, nullptr);
+                               ? m_session.Manager().LoginByManual(frame, &caller, 0, nullptr)
+                               : m_session.Manager().EnrolByManual(frame, &caller, 0, nullptr);
     return answer == 1 ? std::string() : "the plug-in did not open the window";
 }
 

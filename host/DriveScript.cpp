@@ -43,11 +43,13 @@ std::optional<uint32_t> Seconds(std::string_view text) {
 std::string ParseLine(std::string_view line, DriveStep& step) {
     const auto [command, rest] = SplitWord(line);
     if (command == "show") {
-        if (rest != "login" && rest != "enrol") {
+        const auto [page, account] = SplitWord(rest);
+        if (page != "login" && page != "enrol") {
             return "show needs login or enrol";
         }
         step.kind = DriveStep::Kind::Show;
-        step.target = rest;
+        step.target = page;
+        step.text = account;
         return {};
     }
     if (command == "type") {

@@ -1,5 +1,5 @@
 // A drive script: the lines of scripted input that nimbo-host drive carries out, read into steps.
-// One step a line: show login|enrol, type CONTROL TEXT, key NAME, click CONTROL,
+// One step a line: show login|enrol [ACCOUNT], type CONTROL TEXT, key NAME, click CONTROL,
 // wait EVENT [SECONDS], shot FILE; empty lines and lines starting with "#" are skipped. A line
 // that is not a step stops the reading with its number and the reason. Pure: no I/O.
 #pragma once
@@ -20,7 +20,8 @@ struct DriveStep {
     // show: "login" or "enrol"; type and click: the control; key: the key's name; wait: the
     // event; shot: the file.
     std::string target;
-    // type: the text typed (the rest of the line after the control).
+    // type: the text typed (the rest of the line after the control); show: the account for
+    // the account box (the rest of the line after the page, may be empty).
     std::string text;
     // key: the virtual key.
     uint32_t key = 0;

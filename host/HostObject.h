@@ -1,8 +1,8 @@
 // Slots 0 to 5 of the host's own objects of the automation model (login information, event
-// parameters, a list of login records): QueryInterface answers the object's own interface name,
-// when it has one, and those of IPVCDispatch and IPVCUnknown with the object itself; the host
-// owns the object, so AddRef and Release only count; calls by name or number are not supported.
-// One thread at a time.
+// parameters, a list of login records, the manual windows' caller): QueryInterface answers the
+// object's own interface name, when it has one, and those of IPVCDispatch and IPVCUnknown with
+// the object itself; the host owns the object, so AddRef and Release only count; calls by name or
+// number are not supported. One thread at a time.
 #pragma once
 
 #include <string_view>

@@ -120,11 +120,20 @@ int32_t CLoginManager::LoginByAutoImpl(intptr_t, intptr_t, IEventParamsInfo* par
     return StartCookieLogin(m_cache.GetLoginInfo(), kTypeAuto);
 }
 
-int32_t CLoginManager::LoginByManualImpl(HWND parent, IPVCUnknown*, intptr_t,
+// The caller object's text is the account for the window's account box.
+std::u16string CLoginManager::CallerText(IPVCUnknown* caller) {
+    if (caller == nullptr) {
+        return {};
+    }
+    const nimbo::UniqueBstr text(static_cast<ILoginCaller*>(caller)->get_Text());
+    return text ? std::u16string(text.get(), SysStringLen(text.get())) : std::u16string();
+}
+
+int32_t CLoginManager::LoginByManualImpl(HWND parent, IPVCUnknown* caller, intptr_t,
                                          IEventParamsInfo* params) {
     SetCurrentParams(params);
     if (m_dialogs != nullptr) {
-        m_dialogs->ShowLogin(parent, 0, IsLoginedImpl() != 0);
+        m_dialogs->ShowLogin(parent, 0, IsLoginedImpl() != 0, CallerText(caller));
     }
     return 1;
 }
@@ -180,11 +189,11 @@ int32_t CLoginManager::LogoutImpl(HWND parent, intptr_t, IEventParamsInfo* param
     return answer;
 }
 
-int32_t CLoginManager::EnrolByManualImpl(HWND parent, IPVCUnknown*, intptr_t,
+int32_t CLoginManager::EnrolByManualImpl(HWND parent, IPVCUnknown* caller, intptr_t,
                                          IEventParamsInfo* params) {
     SetCurrentParams(params);
     if (m_dialogs != nullptr) {
-        m_dialogs->ShowLogin(parent, 1, IsLoginedImpl() != 0);
+        m_dialogs->ShowLogin(parent, 1, IsLoginedImpl() != 0, CallerText(caller));
     }
     return 1;
 }

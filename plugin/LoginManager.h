@@ -48,8 +48,10 @@ public:
     class IDialogs {
     public:
         // Opens the login window over parent on the login page (0) or the registration page (1);
-        // switchAccount: someone is logged in now. 1 when the window was asked for.
-        virtual int ShowLogin(HWND parent, int page, bool switchAccount) = 0;
+        // switchAccount: someone is logged in now; account: the text for the account box (may be
+        // empty). 1 when the window was asked for.
+        virtual int ShowLogin(HWND parent, int page, bool switchAccount,
+                              const std::u16string& account) = 0;
         // The password-verify window for the account in info: 1 when the user confirmed (the
         // window then logs in itself). Closed: 0.
         virtual int VerifyPassword(const LoginResultInfo& info) = 0;
@@ -150,6 +152,8 @@ private:
     };
 
     LoginStatus CurrentStatus() const;
+    // The text of a LoginByManual or EnrolByManual caller object; empty without one.
+    static std::u16string CallerText(DovezIduve3::IPVCUnknown* caller);
 
     // INotificationReceiver
     void OnLoginNotification(int type, intptr_t data) override;

@@ -162,8 +162,7 @@ SCRIPT
 echo
 echo "== Three wrong passwords for the second account: the fourth try asks for a picture code"
 {
-  echo "show login"
-  echo "type account $second"
+  echo "show login $second"
   for _ in 1 2 3; do
     echo "type password wrong guess"
     echo "click submit"

@@ -40,11 +40,13 @@ HWND CUiCommandWnd::FrameWindow() const {
     return reinterpret_cast<HWND>(CPlugin::HostTables().FrameWindow(0));
 }
 
-int CUiCommandWnd::ShowLogin(HWND parent, int page, bool switchAccount) {
+int CUiCommandWnd::ShowLogin(HWND parent, int page, bool switchAccount,
+                             const std::u16string& account) {
     auto request = std::make_unique<ShowRequest>();
     request->type = page;
     request->owner = parent != nullptr ? parent : FrameWindow();
     request->switchAccount = switchAccount;
+    request->presetAccount = account;
     if (!m_window.Post(UiCommand::kShowLogin, 0, reinterpret_cast<LPARAM>(request.get()))) {
         return 0;
     }

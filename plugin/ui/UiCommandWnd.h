@@ -29,7 +29,8 @@ public:
     HWND Handle() const { return m_window.GetHwnd(); }
 
     // CLoginManager::IDialogs
-    int ShowLogin(HWND parent, int page, bool switchAccount) override;
+    int ShowLogin(HWND parent, int page, bool switchAccount,
+                  const std::u16string& account) override;
     int VerifyPassword(const LoginResultInfo& info) override;
     int PictureCode(intptr_t requester, LoginTaskRecord& record) override;
     int ConfirmLogout(HWND parent, bool& forgetCookies) override;

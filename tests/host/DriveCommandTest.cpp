@@ -67,8 +67,7 @@ TEST_F(DriveCommandTest, RegistersThenLogsInThroughTheWindows) {
                                "click submit\n"
                                "wait OnEnrol_End 60\n"
                                "wait OnLogin_End 60\n"
-                               "show login\n"
-                               "type account " +
+                               "show login " +
                                kEmail +
                                "\n"
                                "type password wrong one\n"
@@ -85,8 +84,11 @@ TEST_F(DriveCommandTest, RegistersThenLogsInThroughTheWindows) {
     ASSERT_EQ(Drive(script), 0) << m_out << m_err;
     EXPECT_TRUE(Says("line 6: OnEnrol_End(1)")) << m_out;
     EXPECT_TRUE(Says("line 7: OnLogin_End(1)")) << m_out;
-    EXPECT_TRUE(Says("line 12: OnLogin_End(0), error 5009: 帐号或密码错误")) << m_out;
-    EXPECT_TRUE(Says("line 16: OnLogin_End(1)")) << m_out;
+    // The account came with the caller object: nothing was typed into the account box.
+    EXPECT_TRUE(Says(std::string("line 8: show login with the account ") + kEmail)) << m_out;
+    EXPECT_FALSE(Says("into account")) << m_out;
+    EXPECT_TRUE(Says("line 11: OnLogin_End(0), error 5009: 帐号或密码错误")) << m_out;
+    EXPECT_TRUE(Says("line 15: OnLogin_End(1)")) << m_out;
     EXPECT_TRUE(Says("saved LoginWnd as " + shot.string())) << m_out;
     EXPECT_GT(fs::file_size(shot), 1000u);
     EXPECT_TRUE(Says("The script ran to its end.")) << m_out;

@@ -36,9 +36,31 @@ TEST(DriveScript, ReadsEachKindOfStep) {
     EXPECT_EQ(result.steps[7].line, 10u);
 }
 
+TEST(DriveScript, ShowTakesAnAccountForTheCallerObject) {
+    const struct {
+        const char* line;
+        const char* page;
+        const char* account;
+    } cases[] = {
+        {"show login", "login", ""},
+        {"show login reader@example.test", "login", "reader@example.test"},
+        {"show enrol \t 其他 帐号 ", "enrol", "其他 帐号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const DriveScript::Result result = DriveScript::Parse(c.line);
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.steps.size(), 1u);
+        EXPECT_EQ(result.steps[0].kind, DriveStep::Kind::Show);
+        EXPECT_EQ(result.steps[0].target, c.page);
+        EXPECT_EQ(result.steps[0].text, c.account);
+    }
+}
+
 TEST(DriveScript, StopsAtTheFirstLineThatIsNoStep) {
     const std::pair<const char*, const char*> cases[] = {
         {"show menu", "line 1: show needs login or enrol"},
+        {"show reader@example.test", "line 1: show needs login or enrol"},
         {"show login\nfly away", "line 2: unknown step 'fly'"},
         {"type", "line 1: type needs a control"},
         {"key Space", "line 1: key needs Tab, Enter, Backspace, Escape, Up or Down, not 'Space'"},

@@ -23,8 +23,9 @@ namespace nimbo::test {
 // Dialogs that journal being opened and give the answers set beforehand.
 class TestDialogs : public CLoginManager::IDialogs {
 public:
-    int ShowLogin(HWND, int page, bool) override {
+    int ShowLogin(HWND, int page, bool, const std::u16string& account) override {
         shownPages.push_back(page);
+        shownAccounts.push_back(account);
         return 1;
     }
     int VerifyPassword(const LoginResultInfo& info) override {
@@ -53,6 +54,7 @@ public:
     std::vector<int> pictureLengths;
     int logoutConfirmations = 0;
     std::vector<int> shownPages;
+    std::vector<std::u16string> shownAccounts;
 };
 
 class LoginFixture : public ::testing::Test {

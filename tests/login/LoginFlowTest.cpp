@@ -24,6 +24,32 @@ constexpr int32_t kUpdateKey = 2007;
 
 using LoginFlowTest = LoginFixture;
 
+// A host's caller object for the manual windows: it answers its text, null standing for none.
+class TestCaller final : public DovezIduve3::ILoginCaller {
+public:
+    explicit TestCaller(const char16_t* text) : m_text(text) {}
+
+    HRESULT QueryInterface(const char16_t*, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    void Destroy(int32_t) override {}
+    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
+    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
+    void put_Text(const char16_t* text) override { m_text = text; }
+    BSTR get_Text() override {
+        ++reads;
+        return m_text != nullptr ? SysAllocString(m_text) : nullptr;
+    }
+
+    int reads = 0;
+
+private:
+    const char16_t* m_text;
+};
+
 std::vector<int32_t> FirstEvents(const std::vector<int32_t>& events, size_t count) {
     return {events.begin(),
             events.begin() + static_cast<ptrdiff_t>(std::min(count, events.size()))};
@@ -211,6 +237,37 @@ TEST_F(LoginFlowTest, ALoginFromTheWindowWhileLoggedInLogsOutFirst) {
     EXPECT_EQ(LastValue(kLogoutEnd), 1);
     EXPECT_EQ(LastValue(kLoginEnd), 1);
     EXPECT_EQ(Cache().GetLoginStatus(), LoginStatus::LoggedIn);
+}
+
+TEST_F(LoginFlowTest, TheManualWindowsOpenWithTheCallerObjectsTextInTheAccountBox) {
+    Watchdog watchdog(std::chrono::seconds(60), "manual windows");
+    StartApp();
+    struct Case {
+        const char* what;
+        bool enrol;
+        bool withCaller;
+        const char16_t* text;
+        std::u16string account;
+    };
+    const Case cases[] = {
+        {"login with an account", false, true, u"preset@example.test", u"preset@example.test"},
+        {"registration with an account", true, true, u"其他 帐号", u"其他 帐号"},
+        {"an empty text", false, true, u"", u""},
+        {"a null text", true, true, nullptr, u""},
+        {"no caller object", false, false, nullptr, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestCaller caller(c.text);
+        DovezIduve3::IPVCUnknown* object = c.withCaller ? &caller : nullptr;
+        const int32_t answer = c.enrol ? Manager().EnrolByManual(nullptr, object, 0, nullptr)
+                                       : Manager().LoginByManual(nullptr, object, 0, nullptr);
+        EXPECT_EQ(answer, 1);
+        ASSERT_FALSE(m_dialogs.shownPages.empty());
+        EXPECT_EQ(m_dialogs.shownPages.back(), c.enrol ? 1 : 0);
+        EXPECT_EQ(m_dialogs.shownAccounts.back(), c.account);
+        EXPECT_EQ(caller.reads, c.withCaller ? 1 : 0);
+    }
 }
 
 TEST_F(LoginFlowTest, ARegistrationEndsThenLogsTheNewAccountIn) {

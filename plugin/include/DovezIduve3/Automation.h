@@ -107,6 +107,20 @@ protected:
     ~ILoginInfoCollection() = default;
 };
 
+// The caller object a host hands to ILoginManager::LoginByManual and EnrolByManual: its text is
+// the account name that the login window puts into its account box (empty: none). The plug-in
+// calls slot 7 only, during the call and on the user-interface thread, and keeps no reference.
+class ILoginCaller : public IPVCDispatch {
+public:
+    // 6: host-defined; the plug-in never calls it.
+    virtual void put_Text(const char16_t* text) = 0;
+    // 7: the text as a new BSTR, which the plug-in frees; null reads as empty.
+    virtual BSTR get_Text() = 0;
+
+protected:
+    ~ILoginCaller() = default;
+};
+
 // The application object; IEventsContainer's slots are its slots 6 to 8.
 class IApplication : public IEventsContainer {
 public:
