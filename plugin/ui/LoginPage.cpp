@@ -1,6 +1,7 @@
 #include "ui/LoginPage.h"
 
 #include "nimbo/Display.h"
+#include "nimbo/System.h"
 #include "ui/AccountDisplayName.h"
 #include "ui/BusyAnimation.h"
 #include "ui/CheckBox.h"
@@ -41,7 +42,8 @@ Label& GreyLabel(Control& page, const std::string& name, std::u16string text, in
 
 const std::u16string CLoginPage::kPlaceholder(8, u'\u25CF');
 
-CLoginPage::CLoginPage(CLoginWnd& window) : m_window(window) {}
+CLoginPage::CLoginPage(CLoginWnd& window)
+    : m_window(window), m_clock([] { return GetTickCount64(); }) {}
 
 CLoginPage::~CLoginPage() = default;
 
@@ -135,6 +137,28 @@ void CLoginPage::Fill() {
         // The account box's change puts the placeholder in for a remembered password.
         m_account->SetText(m_saved[*chosen].userName);
     }
+}
+
+EditBox& CLoginPage::BoxForTyping() {
+    return !m_account->Text().empty() && m_password->Text().empty() ? *m_password : *m_account;
+}
+
+// A pointer over the window means the user is about to click into it: the keyboard is left
+// where it is.
+void CLoginPage::OnWindowFocus(bool pageShown) {
+    const uint64_t now = m_clock();
+    if (!m_firstFocus) {
+        m_firstFocus = now;
+    }
+    if (!pageShown || now - *m_firstFocus >= kFirstFocusMs) {
+        return;
+    }
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    if (m_window.ScreenRect().Contains({pointer.x, pointer.y})) {
+        return;
+    }
+    m_window.SetFocusControl(&BoxForTyping());
 }
 
 const LoginInfoRecord* CLoginPage::SavedWithPassword(const std::u16string& name) const {

@@ -5,7 +5,10 @@
 // until the login manager answers. UI thread, inside its window.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,10 @@ struct DeleteAccountRequest {
 
 class CLoginPage {
 public:
+    // For this long after the window's first focus, each focus the window receives puts the
+    // keyboard into a box unless the pointer is over the window.
+    static constexpr uint64_t kFirstFocusMs = 1000;
+    using Clock = std::function<uint64_t()>;
     // "●●●●●●●●": what the password box shows for a remembered password.
     static const std::u16string kPlaceholder;
     static constexpr uint32_t kPlaceholderColor = 0xFF808080;
@@ -69,6 +76,12 @@ public:
     void SetInputsEnabled(bool enabled);
     EditBox& AccountBox() { return *m_account; }
     EditBox& PasswordBox() { return *m_password; }
+    // Where typing goes next: the password box when the account box holds text and the
+    // password box is empty, else the account box.
+    EditBox& BoxForTyping();
+    // The window received the focus; pageShown: this page is the one shown.
+    void OnWindowFocus(bool pageShown);
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
     void OnAccountChanged();
@@ -81,6 +94,8 @@ private:
     const LoginInfoRecord* SavedWithPassword(const std::u16string& name) const;
 
     CLoginWnd& m_window;
+    Clock m_clock;
+    std::optional<uint64_t> m_firstFocus;
     std::vector<LoginInfoRecord> m_saved;
     bool m_cancelArmed = true;
     bool m_busy = false;

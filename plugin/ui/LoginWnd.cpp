@@ -117,7 +117,12 @@ void CLoginWnd::OnCreate() {
     m_flow.AddListener(this);
     m_listening = true;
     m_loginPage->Fill();
-    ShowPageOf(m_request.type);
+    if (m_request.type == ShowRequest::kLoginPage) {
+        // Its boxes take the keyboard when the window gets the focus.
+        m_pages->ShowPage(0);
+    } else {
+        ShowPageOf(m_request.type);
+    }
 }
 
 void CLoginWnd::AddBackground(Control& root) {
@@ -187,9 +192,7 @@ void CLoginWnd::ShowPageOf(int type) {
         SetFocusControl(&m_enrolPage->EmailBox());
         return;
     }
-    EditBox& account = m_loginPage->AccountBox();
-    EditBox& password = m_loginPage->PasswordBox();
-    SetFocusControl(!account.Text().empty() && password.Text().empty() ? &password : &account);
+    SetFocusControl(&m_loginPage->BoxForTyping());
 }
 
 bool CLoginWnd::ShowsLoginPage() const {
@@ -223,6 +226,12 @@ void CLoginWnd::OnEvent(const Event& event) {
 void CLoginWnd::OnCloseRequest() {
     if (!m_closing && !m_loginPage->IsBusy() && !m_enrolPage->IsBusy()) {
         Close(true, true);
+    }
+}
+
+void CLoginWnd::OnActivate() {
+    if (m_pages != nullptr) {
+        m_loginPage->OnWindowFocus(ShowsLoginPage());
     }
 }
 

@@ -74,6 +74,7 @@ protected:
     void OnCreate() override;
     void OnEvent(const Event& event) override;
     void OnCloseRequest() override;
+    void OnActivate() override;
     void OnDeactivate() override;
     bool OnDefaultKey() override;
     bool OnWindowKey(UINT key) override;

@@ -364,6 +364,9 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 m_focus->OnChar(static_cast<char16_t>(wParam));
             }
             return 0;
+        case WM_SETFOCUS:
+            OnActivate();
+            return 0;
         case WM_KILLFOCUS:
             ResetHint();
             OnDeactivate();

@@ -93,6 +93,8 @@ protected:
     virtual void OnEvent(const Event&) {}
     // The close request (Escape, the window manager): ends a modal run with cancel, else hides.
     virtual void OnCloseRequest();
+    // The window received the display's focus.
+    virtual void OnActivate() {}
     // The window lost the display's focus to another window.
     virtual void OnDeactivate() {}
     virtual bool OnDefaultKey() { return false; }

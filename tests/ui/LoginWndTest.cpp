@@ -1,8 +1,9 @@
 // The login window on the headless display with a fake flow: filling, placeholder, checks,
-// submits, the login manager's answers, cancel, counters, the second show request, the shake
-// and the registration page's completion list.
+// submits, the login manager's answers, cancel, counters, the second show request, the focus of
+// the first second, the shake and the registration page's completion list.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "FakeLoginFlow.h"
@@ -231,6 +232,47 @@ TEST_F(LoginWndTest, EachCounterOnceAtItsMoment) {
         window->GetShake().Stop();
         EXPECT_EQ(m_flow.first, c.first);
         EXPECT_EQ(m_flow.second, c.second);
+    }
+}
+
+TEST_F(LoginWndTest, EarlyFocusesPutTheKeyboardIntoABoxWhileThePointerIsAway) {
+    struct Case {
+        const char* what;
+        std::vector<LoginInfoRecord> saved;
+        bool pointerOver;
+        std::string focused;
+    };
+    const Case cases[] = {
+        {"an account without its password", {Saved(u"plain@x.cn", u"11", 0)}, false, "password"},
+        {"nothing saved", {}, false, "account"},
+        {"a remembered password", {Saved(u"keep@x.cn", u"12", 1)}, false, "account"},
+        {"the pointer over the window", {Saved(u"plain@x.cn", u"11", 0)}, true, ""},
+    };
+    const auto focusName = [](const CLoginWnd& window) {
+        return window.FocusControl() != nullptr ? window.FocusControl()->Name() : std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_flow = FakeLoginFlow();
+        m_flow.saved = c.saved;
+        CLoginWnd window(m_flow, {});
+        ASSERT_TRUE(window.Build());
+        uint64_t now = 7000;
+        window.LoginPage().SetClock([&] { return now; });
+        const X::Rect rect = window.ScreenRect();
+        nimbo::InjectPointer(WM_MOUSEMOVE, c.pointerOver ? POINT{rect.x + 40, rect.y + 40}
+                                                         : POINT{rect.x - 5, rect.y - 5});
+        window.Show();
+        EXPECT_EQ(focusName(window), c.focused);
+        // The window gets the focus again, 999 ms and then 1000 ms after the first time.
+        for (const uint64_t after : {999u, 1000u}) {
+            window.SetFocusControl(nullptr);
+            SetFocus(nullptr);
+            now = 7000 + after;
+            SetFocus(window.Handle());
+            EXPECT_EQ(focusName(window), after < CLoginPage::kFirstFocusMs ? c.focused : "")
+                << after;
+        }
     }
 }
 
