@@ -1,22 +1,26 @@
 // The login window on the headless display with a fake flow: filling, placeholder, checks,
-// submits, the login manager's answers, cancel, counters, the second show request, the focus of
-// the first second, the shake and the registration page's completion list.
+// submits, the login manager's answers, cancel, counters (the opening ones through a modal run),
+// the second show request, the focus of the first second, the shake and the registration page's
+// completion list.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "FakeLoginFlow.h"
 #include "UiTestSupport.h"
 #include "ui/CheckBox.h"
 #include "ui/EditBox.h"
 #include "ui/EnrolPage.h"
+#include "ui/Gl.h"
 #include "ui/Label.h"
 #include "ui/Link.h"
 #include "ui/LoginPage.h"
 #include "ui/LoginWnd.h"
 #include "ui/PopupMenu.h"
 #include "ui/Shake.h"
+#include "ui/TimerService.h"
 #include "ui/UiCommands.h"
 
 namespace {
@@ -232,6 +236,57 @@ TEST_F(LoginWndTest, EachCounterOnceAtItsMoment) {
         window->GetShake().Stop();
         EXPECT_EQ(m_flow.first, c.first);
         EXPECT_EQ(m_flow.second, c.second);
+    }
+}
+
+TEST_F(LoginWndTest, OpeningCountsOnceAsTheWindowRunsAndASecondRequestCountsNothing) {
+    struct Case {
+        const char* what;
+        int type;
+        bool switching;
+        std::map<int, int> counted;
+    };
+    const Case cases[] = {
+        {"login page", ShowRequest::kLoginPage, false, {{Counter::kOpenedLogin, 1}}},
+        {"registration page", ShowRequest::kEnrolPage, false, {{Counter::kOpenedEnrol, 1}}},
+        {"switching on the login page",
+         ShowRequest::kLoginPage,
+         true,
+         {{Counter::kOpenedSwitch, 1}}},
+        {"switching on the registration page",
+         ShowRequest::kEnrolPage,
+         true,
+         {{Counter::kOpenedSwitch, 1}}},
+        {"the promotion", ShowRequest::kEnrolPromotion, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_flow = FakeLoginFlow();
+        ShowRequest request;
+        request.type = c.type;
+        request.switchAccount = c.switching;
+        request.promotion = c.type == ShowRequest::kEnrolPromotion;
+        std::optional<std::map<int, int>> whileOpen;
+        int secondAnswer = 0;
+        // Runs inside the modal loop once the window shows.
+        const int timer = X::gl::Timers().SetTimer(10, [&] {
+            CLoginWnd* open = CLoginWnd::Current();
+            if (whileOpen || open == nullptr || !open->IsShown()) {
+                return;
+            }
+            whileOpen = m_flow.first;
+            secondAnswer = CLoginWnd::Open(m_flow, request);
+            open->Close(false, false);
+        });
+        ASSERT_NE(timer, 0);
+        EXPECT_EQ(CLoginWnd::Open(m_flow, request), X::Window::kResultCancel);
+        X::gl::Timers().KillTimer(timer);
+        ASSERT_TRUE(whileOpen.has_value());
+        EXPECT_EQ(*whileOpen, c.counted);
+        EXPECT_EQ(secondAnswer, X::Window::kResultCancel);
+        EXPECT_EQ(m_flow.first, c.counted);
+        EXPECT_TRUE(m_flow.second.empty());
+        EXPECT_EQ(CLoginWnd::Current(), nullptr);
     }
 }
 
