@@ -44,6 +44,10 @@ void CMainWndManager::Exit() {
     m_uiCommands.reset();
 }
 
+HWND CMainWndManager::UiCommandWindow() const {
+    return m_uiCommands ? m_uiCommands->Handle() : nullptr;
+}
+
 void CMainWndManager::DispatchMethod(const PluginCall& call) {
     RunByTable(this, call, kCalls);
 }

@@ -57,6 +57,10 @@ public:
     void SetCommandExecutor(IMainWndCommandExecutor* executor) { m_executor = executor; }
     IMainWndCommandExecutor* GetCommandExecutor() const { return m_executor; }
 
+    // The window that takes the login window's commands; null before Init or when it could not
+    // be made.
+    HWND UiCommandWindow() const;
+
 private:
     void DispatchMethod(const PluginCall& call) override;
 
