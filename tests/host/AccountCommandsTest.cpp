@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "ServedAppData.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -37,23 +37,14 @@ protected:
     void SetUp() override {
         // The hosts and notification programs this test starts find windows only among
         // themselves, not in another test running at the same time.
-        fs::create_directories(m_appData.Path() / "runtime");
-        ::setenv("XDG_RUNTIME_DIR", (m_appData.Path() / "runtime").c_str(), 1);
-        ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kEmail},
-                                              std::string(kPassword) + "\n")
-                      .exitStatus,
-                  0);
-        fs::create_directories(m_appData.Path() / "nimbo");
-        m_server = std::make_unique<orb::test::ServerProcess>(
-            m_serverData.Str(),
-            std::vector<std::string>{"--client-config",
-                                     (m_appData.Path() / "nimbo" / "nimbo-config.ini").string()});
-        ASSERT_TRUE(m_server->Running());
+        fs::create_directories(m_served.Path() / "runtime");
+        ::setenv("XDG_RUNTIME_DIR", (m_served.Path() / "runtime").c_str(), 1);
+        ASSERT_TRUE(m_served.Start(kEmail, kPassword));
     }
 
     // Runs nimbo-host with the test's application-data folder, input on standard input.
     HostRun Host(std::vector<std::string> arguments, const std::string& input = {}) {
-        return HostIn(m_appData.Path(), std::move(arguments), input);
+        return HostIn(m_served.Path(), std::move(arguments), input);
     }
 
     HostRun HostIn(const fs::path& appData, std::vector<std::string> arguments,
@@ -98,10 +89,8 @@ protected:
         return text.substr(begin, text.find('\n', begin) - begin);
     }
 
-    TempDir m_appData;
-    TempDir m_serverData;
+    ServedAppData m_served;
     TempDir m_work;
-    std::unique_ptr<orb::test::ServerProcess> m_server;
 };
 
 TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfTheirOwn) {
@@ -160,10 +149,7 @@ TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfThei
 TEST_F(AccountCommandsTest, TheAccountsOfTwoLoginsAreListedWithTheLastOneCurrent) {
     Watchdog watchdog(std::chrono::seconds(110), "accounts after two logins");
     constexpr const char* kSecond = "second-reader@example.test";
-    ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kSecond},
-                                          std::string(kPassword) + "\n")
-                  .exitStatus,
-              0);
+    ASSERT_TRUE(m_served.AddUser(kSecond, kPassword));
     EXPECT_NE(Host({"accounts"}).out.find("No account is saved"), std::string::npos);
     ASSERT_EQ(Host({"login", kEmail}, std::string(kPassword) + "\n").status, 0);
     ASSERT_EQ(Host({"logout"}).status, 0);
@@ -214,12 +200,12 @@ TEST_F(AccountCommandsTest, TheNotificationProgramBacksUpAndRestoresTheReminderA
               std::string::npos)
         << missing.out;
 
-    InstallNotifier(m_appData.Path());
+    InstallNotifier(m_served.Path());
     const HostRun backup = Host({"--profile", profile, "backup", "reminders"});
     ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
     EXPECT_NE(backup.out.find("reminders: backed up (3 accounts)"), std::string::npos)
         << backup.out;
-    const fs::path folder = NotifierAccountFolder(m_appData.Path());
+    const fs::path folder = NotifierAccountFolder(m_served.Path());
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::regex_match(ReadFileBytes(folder / "Duvozozovi.upload"),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")));
@@ -231,8 +217,7 @@ TEST_F(AccountCommandsTest, TheNotificationProgramBacksUpAndRestoresTheReminderA
     // A second machine of the same account gets the accounts back byte for byte.
     TempDir second;
     fs::create_directories(second.Path() / "nimbo");
-    fs::copy_file(m_appData.Path() / "nimbo" / "nimbo-config.ini",
-                  second.Path() / "nimbo" / "nimbo-config.ini");
+    fs::copy_file(m_served.ConfigFile(), second.Path() / "nimbo" / "nimbo-config.ini");
     ASSERT_EQ(HostIn(second.Path(), {"login", kEmail}, std::string(kPassword) + "\n").status, 0);
     InstallNotifier(second.Path());
     const std::string profile2 = (m_work.Path() / "profile2").string();
@@ -250,13 +235,8 @@ TEST_F(AccountCommandsTest, TheNotificationProgramBacksUpAndRestoresTheReminderA
 
     // A copy changed on its way is not restored, and the accounts stay as they are.
     WriteFileBytes(restored / "Accounts.txt", "mail\tkept@example.test\n");
-    m_server.reset();
-    m_server = std::make_unique<orb::test::ServerProcess>(
-        m_serverData.Str(),
-        std::vector<std::string>{"--client-config",
-                                 (second.Path() / "nimbo" / "nimbo-config.ini").string(),
-                                 "--sync-fault", "corrupt"});
-    ASSERT_TRUE(m_server->Running());
+    ASSERT_TRUE(m_served.Restart(second.Path() / "nimbo" / "nimbo-config.ini",
+                                 {"--sync-fault", "corrupt"}));
     const HostRun corrupted =
         HostIn(second.Path(), {"--profile", profile2, "restore", "reminders"});
     EXPECT_EQ(corrupted.status, 1);
@@ -304,23 +284,23 @@ TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero
     Watchdog watchdog(std::chrono::seconds(110), "unwritable login.ini");
     ASSERT_EQ(Host({"login", kEmail}, std::string(kPassword) + "\n").status, 0);
     {
-        UnwritableFolder unwritable(m_appData.Path() / "nimbo");
+        UnwritableFolder unwritable(m_served.Path() / "nimbo");
         if (!unwritable.Held()) {
             GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
         }
         const HostRun logout = Host({"logout"});
         EXPECT_EQ(logout.status, 1) << logout.out;
-        EXPECT_NE(logout.err.find((m_appData.Path() / "nimbo").string()), std::string::npos)
+        EXPECT_NE(logout.err.find((m_served.Path() / "nimbo").string()), std::string::npos)
             << "names what cannot be written: " << logout.err;
     }
     EXPECT_NE(Host({"status"}).out.find("event OnLogin_End(1)"), std::string::npos)
         << "the saved account still logs in, as the failed logout said";
     ASSERT_EQ(Host({"logout"}).status, 0);
     {
-        UnwritableFolder unwritable(m_appData.Path() / "nimbo");
+        UnwritableFolder unwritable(m_served.Path() / "nimbo");
         const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
         EXPECT_EQ(login.status, 1) << login.out;
-        EXPECT_NE(login.err.find((m_appData.Path() / "nimbo").string()), std::string::npos)
+        EXPECT_NE(login.err.find((m_served.Path() / "nimbo").string()), std::string::npos)
             << "names what cannot be written: " << login.err;
     }
 }
@@ -328,7 +308,7 @@ TEST_F(AccountCommandsTest, ALoginOrLogoutThatCannotBeSavedSaysSoAndExitsNonZero
 // A failure before any answer names its cause instead of a bare 9999.
 TEST_F(AccountCommandsTest, ALoginThatCannotReachTheServerSaysWhy) {
     Watchdog watchdog(std::chrono::seconds(90), "unreachable server");
-    const fs::path config = m_appData.Path() / "nimbo" / "nimbo-config.ini";
+    const fs::path config = m_served.ConfigFile();
     const std::string original = ReadFileBytes(config);
     WriteFileBytes(m_work.Path() / "garbage.pem", "not a certificate\n");
     // The configuration with one line "key=..." given another value.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HostProcess.h"
-#include "ServerProcess.h"
+#include "ServedAppData.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -22,25 +22,14 @@ constexpr const char* kPassword = "drive secret 5";
 
 class DriveCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kEmail},
-                                              std::string(kPassword) + "\n")
-                      .exitStatus,
-                  0);
-        fs::create_directories(m_appData.Path() / "nimbo");
-        m_server = std::make_unique<orb::test::ServerProcess>(
-            m_serverData.Str(),
-            std::vector<std::string>{"--client-config",
-                                     (m_appData.Path() / "nimbo" / "nimbo-config.ini").string()});
-        ASSERT_TRUE(m_server->Running());
-    }
+    void SetUp() override { ASSERT_TRUE(m_served.Start(kEmail, kPassword)); }
 
     // Runs nimbo-host drive with the script; its exit status.
     int Drive(const std::string& script) {
         const fs::path file = m_work.Path() / "script.txt";
         std::ofstream(file) << script;
         HostProcess host(std::string(NIMBO_BIN_DIR) + "/nimbo-host",
-                         {"--appdata", m_appData.Str(), "drive", file.string()}, m_work.Path());
+                         {"--appdata", m_served.Str(), "drive", file.string()}, m_work.Path());
         const int status = host.Wait();
         m_out = host.Output();
         m_err = host.Errors();
@@ -50,10 +39,8 @@ protected:
     bool Says(const std::string& text) const { return m_out.find(text) != std::string::npos; }
 
     Watchdog m_watchdog{std::chrono::seconds(110), "a drive script"};
-    TempDir m_serverData;
-    TempDir m_appData;
+    ServedAppData m_served;
     TempDir m_work;
-    std::unique_ptr<orb::test::ServerProcess> m_server;
     std::string m_out;
     std::string m_err;
 };
