@@ -229,16 +229,28 @@ void EditBox::Paint(Canvas& canvas) {
     } else {
         if (m_focused && m_model.HasSelection()) {
             const int from = ShownCaretX(m_model.SelectionStart()) - m_scroll;
-            const int to = ShownCaretX(m_model.SelectionEnd()) - m_scroll;
+            // A selection to the end covers the last glyph's reach too.
+            const int to = ShownCaretX(m_model.SelectionEnd()) - m_scroll +
+                           (m_model.SelectionEnd() == m_model.Text().size() ? 1 : 0);
             canvas.FillRect({box.x + from, top, to - from, line.height}, Colors::kSelection);
         }
         canvas.DrawTextAt(m_model.Shown(), m_font, m_textColor, {box.x - m_scroll, top});
     }
-    if (m_focused && IsLive()) {
-        const int x = box.x + ShownCaretX(m_model.Caret()) - m_scroll;
-        canvas.FillRect({x, top, 1, line.height}, kTextColor);
-    }
     canvas.Restore();
+    if (m_focused && IsLive()) {
+        canvas.FillRect({CaretColumn(box), top, 1, line.height}, kTextColor);
+    }
+}
+
+// The font's glyphs reach to the ends of their advances: a caret before the first or after the
+// last one keeps a blank column from it, in the box's inset or the room kept at the end.
+int EditBox::CaretColumn(const Rect& box) const {
+    const size_t caret = m_model.Caret();
+    const int x = box.x + ShownCaretX(caret) - m_scroll;
+    if (caret == 0) {
+        return x - 2;
+    }
+    return caret == m_model.Text().size() ? x + 1 : x;
 }
 
 }  // namespace X

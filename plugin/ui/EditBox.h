@@ -50,6 +50,8 @@ private:
     Rect TextBox() const;
     size_t IndexAt(Point point) const;
     int ShownCaretX(size_t index) const;
+    // The column the caret is drawn in, for the text box box.
+    int CaretColumn(const Rect& box) const;
     const std::vector<int>& ShownStops() const;
     void Changed(bool textChanged);
     void ScrollToCaret(const Rect& box);

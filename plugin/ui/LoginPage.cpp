@@ -88,6 +88,8 @@ void CLoginPage::Build(Control& page) {
         &Make<CheckBox>(page, Placement::LeftTop(kBoxLeft, 177, 16, 16), "remember", u"", true);
     m_rememberLabel =
         &Make<Label>(page, Placement::LeftTop(102, 173, 60, 20), "rememberLabel", u"记住密码");
+    // The label starts where the box ends; its text keeps a gap from the box.
+    m_rememberLabel->SetPadding({4, 0, 0, 0});
     m_rememberLabel->SetClickable(true);
 
     m_submit =

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "UiTestSupport.h"
+#include "ui/Canvas.h"
 #include "ui/EditBox.h"
 
 namespace {
@@ -112,3 +116,91 @@ TEST_F(EditBoxTest, PasswordDotsCueTextAndTabOrder) {
 }
 
 }  // namespace
+
+namespace caret {
+
+// The pixels of the window as painted now.
+std::vector<uint32_t> Paint(X::Window& window, X::Size size) {
+    X::Canvas canvas(size);
+    window.PaintInto(canvas);
+    const uint32_t* pixels = canvas.Pixels();
+    const int perRow = canvas.Stride() / 4;
+    std::vector<uint32_t> copy;
+    for (int y = 0; y < size.height; ++y) {
+        copy.insert(copy.end(), pixels + y * perRow, pixels + y * perRow + size.width);
+    }
+    return copy;
+}
+
+// Whether a column holds only the colour of the pixel above the rows, in those rows.
+bool Blank(const std::vector<uint32_t>& pixels, int width, int column, int firstRow, int lastRow) {
+    const uint32_t background = pixels[(firstRow - 1) * width + column];
+    for (int y = firstRow; y <= lastRow; ++y) {
+        if (pixels[y * width + column] != background) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace caret
+
+// The columns and rows in which two pictures of the window differ, within an area.
+struct Difference {
+    int first = 0;
+    int last = -1;
+    int top = 0;
+    int bottom = -1;
+};
+
+Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width,
+                   const X::Rect& area) {
+    Difference found{area.Right(), -1, area.Bottom(), -1};
+    for (int y = area.y; y < area.Bottom(); ++y) {
+        for (int x = area.x; x < area.Right(); ++x) {
+            if (a[y * width + x] != b[y * width + x]) {
+                found.first = std::min(found.first, x);
+                found.last = std::max(found.last, x);
+                found.top = std::min(found.top, y);
+                found.bottom = std::max(found.bottom, y);
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(EditBoxTest, TheCaretKeepsABlankColumnFromTheTextAtItsEndsAndFromTheCue) {
+    const X::Size size{344, 144};
+    // Inside the user box, clear of its frame and focus ring.
+    const X::Rect inside{16, 16, 284, 24};
+    m_user->SetText(u"cloud@orb.example");
+    m_window.SetFocusControl(m_user);
+    InjectKey(VK_END, true);
+    const std::vector<uint32_t> atEnd = caret::Paint(m_window, size);
+    InjectKey(VK_HOME, true);
+    const std::vector<uint32_t> atStart = caret::Paint(m_window, size);
+    const Difference carets = Compare(atEnd, atStart, size.width, inside);
+    ASSERT_LT(carets.first, carets.last);
+    EXPECT_TRUE(caret::Blank(atEnd, size.width, carets.last - 1, carets.top, carets.bottom))
+        << "the caret after the last glyph touches it";
+    EXPECT_TRUE(caret::Blank(atStart, size.width, carets.first + 1, carets.top, carets.bottom))
+        << "the caret before the first glyph touches it";
+
+    // An empty focused box: the caret is the only thing drawn without the cue, the cue's glyphs
+    // are what the cue adds.
+    m_user->SetText({});
+    const std::vector<uint32_t> withCue = caret::Paint(m_window, size);
+    m_user->SetCueText({});
+    const std::vector<uint32_t> bare = caret::Paint(m_window, size);
+    const Difference cue = Compare(withCue, bare, size.width, inside);
+    ASSERT_LE(cue.first, cue.last);
+    int caretColumn = -1;
+    for (int x = inside.x; x < inside.Right() && caretColumn < 0; ++x) {
+        if (bare[(inside.y + inside.height / 2) * size.width + x] !=
+            bare[inside.y * size.width + x]) {
+            caretColumn = x;
+        }
+    }
+    ASSERT_GE(caretColumn, 0);
+    EXPECT_LT(caretColumn + 1, cue.first) << "the caret touches the cue text";
+}
