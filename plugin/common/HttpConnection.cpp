@@ -5,10 +5,13 @@
 #include <string>
 
 #include "nimbo/Strings.h"
+#include "support/DiagLog.h"
 
 namespace {
 
 constexpr long kMostRedirects = 10;
+// libcurl makes a single attempt to connect; nothing retries on top of it.
+constexpr int kConnectRetries = 1;
 
 template <typename Value>
 bool Set(CURL* handle, CURLoption option, Value value) {
@@ -54,4 +57,23 @@ int GetIdleTimeout(CURL* handle) {
         return 0;
     }
     return static_cast<int>(reinterpret_cast<intptr_t>(slot));
+}
+
+bool SetTimeouts(CURL* handle, const HttpSettings& settings, bool report) {
+    if (handle == nullptr ||
+        !SetIdleTimeout(handle, std::max(settings.sendTimeoutMs, settings.receiveTimeoutMs))) {
+        return false;
+    }
+    if (report) {
+        DIAG_LOG(5, u"SetOption send timeout is %d OK", settings.sendTimeoutMs);
+        DIAG_LOG(5, u"SetOption recv timeout is %d OK", settings.receiveTimeoutMs);
+    }
+    if (!SetConnectTimeout(handle, settings.connectTimeoutMs)) {
+        return false;
+    }
+    if (report) {
+        DIAG_LOG(5, u"SetOption connect timeout is %d OK", settings.connectTimeoutMs);
+        DIAG_LOG(5, u"SetOption connect retry numbers is %d OK", kConnectRetries);
+    }
+    return true;
 }

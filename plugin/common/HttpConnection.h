@@ -20,3 +20,7 @@ bool SetConnectTimeout(CURL* handle, int milliseconds);
 // handle's private slot, where CHttpExchange reads it; 0 means none.
 bool SetIdleTimeout(CURL* handle, int milliseconds);
 int GetIdleTimeout(CURL* handle);
+// The connect time-out and the idle limit (the longer of the send and receive time-outs) of
+// settings. With report, each time-out is logged at level 5 as it is set, in the words the
+// account server's form post has always used ("SetOption send timeout is %d OK", ...).
+bool SetTimeouts(CURL* handle, const HttpSettings& settings, bool report);

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr size_t kLongestEncodedPart = 2083;
-// libcurl makes a single attempt to connect; nothing retries on top of it.
-constexpr int kConnectRetries = 1;
 constexpr const char16_t* kAnswerHeaders[] = {u"API-RESULT", u"API-VERIFY"};
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -46,20 +44,11 @@ bool SetRequest(CURL* handle, const std::string& body, CCurlHeaderList& headers)
 }  // namespace
 
 bool SetOption(CURL* handle, int timeoutMs) {
-    if (handle == nullptr || !SetIdleTimeout(handle, timeoutMs)) {
-        return false;
-    }
-    DIAG_LOG(5, u"SetOption send timeout is %d OK", timeoutMs);
-    if (!SetIdleTimeout(handle, timeoutMs)) {
-        return false;
-    }
-    DIAG_LOG(5, u"SetOption recv timeout is %d OK", timeoutMs);
-    if (!SetConnectTimeout(handle, timeoutMs)) {
-        return false;
-    }
-    DIAG_LOG(5, u"SetOption connect timeout is %d OK", timeoutMs);
-    DIAG_LOG(5, u"SetOption connect retry numbers is %d OK", kConnectRetries);
-    return true;
+    HttpSettings settings;
+    settings.connectTimeoutMs = timeoutMs;
+    settings.sendTimeoutMs = timeoutMs;
+    settings.receiveTimeoutMs = timeoutMs;
+    return SetTimeouts(handle, settings, true);
 }
 
 std::string BuildOpenUrlBody(const OpenUrlRequest& request) {

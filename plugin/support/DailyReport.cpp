@@ -1,11 +1,11 @@
 #include "support/DailyReport.h"
 
+#include "common/HttpRequestRunner.h"
 #include "common/HttpSettings.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Format.h"
 #include "nimbo/Profile.h"
 #include "support/StatStore.h"
-#include "tasks/AccountExchange.h"
 
 std::u16string CDailyReport::Address(const std::u16string& statisticsServer, const char16_t* name,
                                      const std::u16string& hostVersion,
@@ -30,12 +30,11 @@ bool CDailyReport::IsOptedOut(const std::u16string& optionsFile) {
 // One GET without an agent name or a header of ours; nothing looks at the answer, so a body limit
 // of 0 ends the exchange at its first byte of body.
 void CDailyReport::Send(const std::u16string& address) {
-    CAccountExchange::Request request;
+    CHttpRequestRunner::Request request;
     request.url = address;
     request.bodyLimit = 0;
-    request.proxyProbe = false;
     request.settings = HttpSettings::FromConfiguration();
-    CAccountExchange().Run(request);
+    CHttpRequestRunner().Run(request);
 }
 
 void CDailyReport::SendStartupReports(const std::u16string& hostVersion,

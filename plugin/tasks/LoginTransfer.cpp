@@ -1,6 +1,6 @@
 #include "tasks/LoginTransfer.h"
 
-#include "tasks/AccountExchange.h"
+#include "common/HttpRequestRunner.h"
 
 CLoginTransfer::CLoginTransfer() : m_settings(HttpSettings::FromConfiguration()) {}
 
@@ -16,35 +16,56 @@ void CLoginTransfer::AddResponseHeader(const std::string& name) {
 }
 
 int CLoginTransfer::Run() {
-    CAccountExchange::Request request;
+    CHttpRequestRunner::Request request;
     request.url = m_url;
     request.headers.assign(std::begin(kRequestHeaders), std::end(kRequestHeaders));
     request.bodyLimit = kLargestAnswer;
+    request.keepRequestHeaders = true;
+    request.proxyProbe = true;
     request.settings = m_settings;
-    CAccountExchange exchange;
+    CHttpRequestRunner runner;
     for (auto& [name, values] : m_captured) {
         values.clear();
     }
-    const bool done = exchange.Run(request);
-    m_failure = exchange.FailureReason();
-    if (!done) {
-        const int status =
-            exchange.Status() == 200 ? CAccountExchange::kNoAnswer : exchange.Status();
+    runner.Run(request);
+    m_failure = runner.FailureReason();
+    if (!runner.Delivered()) {
+        const int status = FailureStatus(runner);
         if (m_callback != nullptr) {
             m_callback(status, nullptr, 0, m_userData);
         }
         return status;
     }
     for (auto& [name, values] : m_captured) {
-        values = exchange.HeaderValues(name);
+        values = runner.HeaderValues(name);
     }
-    const std::string& body = exchange.Body();
+    const std::string& body = runner.Body();
     if (m_callback != nullptr) {
         m_callback(200, body.c_str(), static_cast<int>(body.size()), m_userData);
     }
-    m_rawRequestHeaders = exchange.RawRequestHeaders().substr(0, kLongestRawHeaders);
-    m_rawResponseHeaders = exchange.RawResponseHeaders().substr(0, kLongestRawHeaders);
+    m_rawRequestHeaders = runner.RawRequestHeaders().substr(0, kLongestRawHeaders);
+    m_rawResponseHeaders = runner.RawResponseHeaders().substr(0, kLongestRawHeaders);
     return 200;
+}
+
+// The status of an answer that was not 200, 0 for one without a readable status, else a failure
+// code; a 200 whose body did not arrive whole is no answer.
+int CLoginTransfer::FailureStatus(const CHttpRequestRunner& runner) {
+    using Outcome = CHttpRequestRunner::Outcome;
+    switch (runner.GetOutcome()) {
+        case Outcome::Status:
+        case Outcome::Unreadable:
+            return runner.Status();
+        case Outcome::BadUrl:
+        case Outcome::NotHttp:
+            return kBadUrl;
+        case Outcome::NoHandle:
+        case Outcome::NoConnection:
+        case Outcome::NoRequest:
+            return kNoHandle;
+        default:
+            return kNoAnswer;
+    }
 }
 
 std::string CLoginTransfer::GetResponseHeader(const std::string& name, size_t index) const {

@@ -11,11 +11,18 @@
 
 #include "common/HttpSettings.h"
 
+class CHttpRequestRunner;
+
 class CLoginTransfer {
 public:
     // status 200 with the whole body, else the HTTP status or a negative failure code with a null
     // body. The body belongs to the transfer.
     using Callback = void (*)(int status, const char* body, int length, void* userData);
+
+    // Failure codes: no URL that can be sent, no request that could be set up, or no whole answer.
+    static constexpr int kBadUrl = -2;
+    static constexpr int kNoHandle = -3;
+    static constexpr int kNoAnswer = -4;
 
     static constexpr size_t kLongestRawHeaders = 4096;
     static constexpr size_t kLargestAnswer = 0x500000;
@@ -45,6 +52,8 @@ public:
     const std::string& GetFailureReason() const { return m_failure; }
 
 private:
+    static int FailureStatus(const CHttpRequestRunner& runner);
+
     std::u16string m_url;
     Callback m_callback = nullptr;
     void* m_userData = nullptr;

@@ -54,20 +54,21 @@ void CTaskAuthLogin::AuthLogin() {
 bool CTaskAuthLogin::Send(const std::u16string& url, const std::string& body) {
     m_rejected = false;
     m_cookies = AccountCookies();
-    CAccountExchange::Request request;
+    CHttpRequestRunner::Request request;
     request.url = url;
     request.forceHttps = m_record->secure != 0;
     request.post = true;
     request.body = body;
     request.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept:"};
     request.agent = kOpenUrlAgent;
-    request.proxyProbe = false;
+    request.keepRequestHeaders = true;
     request.settings = HttpSettings::FromConfiguration();
     const int timeout = request.settings.openUrlTimeoutMs;
     request.settings.connectTimeoutMs = timeout;
     request.settings.sendTimeoutMs = timeout;
     request.settings.receiveTimeoutMs = timeout;
-    if (!m_exchange.Run(request)) {
+    m_exchange.Run(request);
+    if (!m_exchange.Delivered()) {
         return false;
     }
     for (const std::string& value : m_exchange.HeaderValues("Set-Cookie")) {

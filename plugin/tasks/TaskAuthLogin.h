@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Task.h"
+#include "common/HttpRequestRunner.h"
 #include "tasks/AccountAnswers.h"
-#include "tasks/AccountExchange.h"
 #include "tasks/LoginTaskRecord.h"
 
 class CTaskAuthLogin : public CTask {
@@ -35,6 +35,6 @@ private:
     int32_t m_checkNumber = 0;
     bool m_retry = false;
     bool m_rejected = false;
-    CAccountExchange m_exchange;
+    CHttpRequestRunner m_exchange;
     AccountCookies m_cookies;
 };

@@ -1,8 +1,8 @@
 #include "tasks/TaskEndSession.h"
 
 #include "common/HttpOpenUrl.h"
+#include "common/HttpRequestRunner.h"
 #include "common/HttpSettings.h"
-#include "tasks/AccountExchange.h"
 #include "tasks/AccountRequests.h"
 
 void CTaskEndSession::Run(CWorkerThread*) {
@@ -13,14 +13,13 @@ void CTaskEndSession::Run(CWorkerThread*) {
 }
 
 void CTaskEndSession::EndSession() const {
-    CAccountExchange::Request request;
+    CHttpRequestRunner::Request request;
     request.url = BuildEndSessionUrl();
     request.forceHttps = true;
     request.post = true;
     request.body = BuildCookieForm(m_qt);
     request.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept:"};
     request.agent = kOpenUrlAgent;
-    request.proxyProbe = false;
     request.settings = HttpSettings::FromConfiguration();
-    CAccountExchange().Run(request);
+    CHttpRequestRunner().Run(request);
 }
