@@ -1,11 +1,7 @@
 #include "common/HttpOpenUrl.h"
 
-#include "common/CurlHandles.h"
 #include "common/HttpConnection.h"
-#include "common/HttpErrors.h"
-#include "common/HttpExchange.h"
-#include "common/HttpTransferBase.h"
-#include "common/HttpUrl.h"
+#include "common/HttpRequestRunner.h"
 #include "common/UrlEncode.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
@@ -30,15 +26,40 @@ std::string EncodedPart(const std::u16string& text) {
     return UrlEncode(nimbo::WideToUtf8(text), kLongestEncodedPart);
 }
 
-bool SetRequest(CURL* handle, const std::string& body, CCurlHeaderList& headers) {
-    return curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
-           headers.Append("Content-Type: application/x-www-form-urlencoded") &&
-           headers.Append("Accept:") && headers.Append("Expect:") &&
-           curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                            static_cast<curl_off_t>(body.size())) == CURLE_OK;
+// A 200 answer gives its two headers even when its body fails; only a body that ended cleanly
+// counts, whatever length the answer announced.
+bool ReadAnswer(CHttpRequestRunner& runner, CHttpRequestRunner::Outcome outcome,
+                OpenUrlRequest& request) {
+    using Outcome = CHttpRequestRunner::Outcome;
+    switch (outcome) {
+        case Outcome::NotSent:
+            DIAG_LOG(2, u"OpenUrl失败：url(%s)，lasterror(%ld)！", request.url.c_str(),
+                     runner.SystemError());
+            return false;
+        case Outcome::Status:
+        case Outcome::Unreadable:
+            DIAG_LOG(2, u"HttpQueryInfo失败：url(%s)！", request.url.c_str());
+            return false;
+        case Outcome::Complete:
+        case Outcome::CompleteAtLength:
+        case Outcome::BodyCut:
+        case Outcome::TooLarge:
+            break;
+        default:
+            return false;
+    }
+    request.responseHeaders.clear();
+    for (const char16_t* name : kAnswerHeaders) {
+        std::string value;
+        if (runner.FindHeader(nimbo::WideToAnsi(name), value)) {
+            request.responseHeaders[name] = nimbo::AnsiToWide(value);
+        }
+    }
+    if (outcome != Outcome::Complete) {
+        return false;
+    }
+    request.responseBody = std::move(runner.Body());
+    return true;
 }
 
 }  // namespace
@@ -73,50 +94,18 @@ bool OpenUrl(OpenUrlRequest& request, const HttpSettings& settings) {
     if (request.url.empty()) {
         return false;
     }
-    CurlEasyPtr root = MakeCurlEasy();
-    if (!root || curl_easy_setopt(root.get(), CURLOPT_USERAGENT, kOpenUrlAgent) != CURLE_OK) {
-        return false;
-    }
-    SetOption(root.get(), settings.openUrlTimeoutMs);
-
-    HttpUrl url;
-    if (!HttpUrl::SplitOrHttp(nimbo::WideToUtf8(request.url), url) || !url.IsHttp() ||
-        url.host.empty()) {
-        return false;
-    }
-    if (request.https) {
-        url.MakeSecure();
-    }
-    const std::string body = BuildOpenUrlBody(request);
-    CCurlHeaderList headers;
-    if (!SetConnectionOptions(root.get(), url, settings) ||
-        !SetRequest(root.get(), body, headers)) {
-        return false;
-    }
-
-    CHttpExchange::Options options;
-    options.bodyLimit = CHttpTransferBase::kLargestAnswer;
-    CHttpExchange exchange(options);
-    const CURLcode performed = exchange.Perform(root.get());
-    if (!exchange.HasAnswer() && !exchange.StatusUnreadable() && exchange.ProxyRefusal() == 0) {
-        DIAG_LOG(2, u"OpenUrl失败：url(%s)，lasterror(%ld)！", request.url.c_str(),
-                 HttpSystemError(performed, root.get()));
-        return false;
-    }
-    if (!exchange.HasAnswer() || exchange.Status() != 200) {
-        DIAG_LOG(2, u"HttpQueryInfo失败：url(%s)！", request.url.c_str());
-        return false;
-    }
-    request.responseHeaders.clear();
-    for (const char16_t* name : kAnswerHeaders) {
-        std::string value;
-        if (exchange.FindHeader(nimbo::WideToAnsi(name), value)) {
-            request.responseHeaders[name] = nimbo::AnsiToWide(value);
-        }
-    }
-    if (performed != CURLE_OK) {
-        return false;
-    }
-    request.responseBody = std::move(exchange.Body());
-    return true;
+    CHttpRequestRunner::Request post;
+    post.url = request.url;
+    post.forceHttps = request.https;
+    post.post = true;
+    post.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept:"};
+    post.body = BuildOpenUrlBody(request);
+    post.agent = kOpenUrlAgent;
+    post.reportTimeouts = true;
+    post.settings = settings;
+    post.settings.connectTimeoutMs = settings.openUrlTimeoutMs;
+    post.settings.sendTimeoutMs = settings.openUrlTimeoutMs;
+    post.settings.receiveTimeoutMs = settings.openUrlTimeoutMs;
+    CHttpRequestRunner runner;
+    return ReadAnswer(runner, runner.Run(post), request);
 }
