@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/HttpConnection.h"
 #include "common/HttpErrors.h"
-#include "common/HttpExchange.h"
 #include "common/HttpProxyProbe.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -41,10 +39,6 @@ std::string ToAnsiName(const char16_t* name) {
         ansi.resize(CHttpTransferBase::kLongestFieldName);
     }
     return ansi;
-}
-
-bool IsProxyRefusal(int status) {
-    return status == 407 || status == 403;
 }
 
 }  // namespace
@@ -85,138 +79,93 @@ bool CHttpTransferBase::GetResponseHeader(const char16_t* name, char16_t* out, i
 }
 
 CHttpTransferBase::Result CHttpTransferBase::RunTransfer(const Style& style) {
+    CHttpRequestRunner::Request request;
+    request.url = m_url;
+    request.post = !m_fields.empty();
+    request.compose = [this](std::vector<std::string>& headers, std::string& body) {
+        Compose(headers, body);
+    };
+    request.bodyLimit = kLargestAnswer;
+    request.keepRequestHeaders = style.keepRaw;
+    request.proxyProbe = true;
+    request.stopFlag = &m_stop;
+    request.settings = m_settings;
+    CHttpRequestRunner runner;
+    runner.Run(request);
     Result result;
-    HttpUrl url;
-    if (!HttpUrl::SplitOrHttp(nimbo::WideToUtf8(m_url), url)) {
-        result.outcome = Outcome::BadUrl;
-        return result;
-    }
-    CurlEasyPtr root = MakeCurlEasy();
-    if (!root) {
-        result.outcome = Outcome::NoRoot;
-        return result;
-    }
-    result = RunAttempt(root.get(), url, false, style);
-    // A proxy that asked for credentials gets one more chance once the probe passes it.
-    if (result.outcome == Outcome::Status && IsProxyRefusal(result.status) &&
-        RunProxyProbe(m_settings)) {
-        result = RunAttempt(root.get(), url, true, style);
+    ReadOutcome(runner, style, result);
+    if (style.keepRaw) {
+        result.requestBody = std::move(runner.SentBody());
     }
     return result;
 }
 
-CHttpTransferBase::Result CHttpTransferBase::RunAttempt(CURL* handle, const HttpUrl& url,
-                                                        bool retry, const Style& style) {
-    Result result;
-    if (!Connect(handle, url, retry)) {
-        result.outcome = Outcome::NoConnection;
-        return result;
-    }
-    const bool post = !m_fields.empty();
+// The headers every transfer sends, GET included.
+void CHttpTransferBase::Compose(std::vector<std::string>& headers, std::string& body) const {
     const std::string token = MakeBoundaryToken();
-    CCurlHeaderList headers;
-    if (!OpenRequest(handle, post, token, headers)) {
-        result.outcome = Outcome::NoRequest;
-        return result;
-    }
-    std::string body = post ? BuildBody(token) : std::string();
-    if (!SetBody(handle, post, body)) {
-        result.outcome = Outcome::NoRequest;
-        return result;
-    }
-    CHttpExchange::Options options;
-    options.bodyLimit = kLargestAnswer;
-    options.stopFlag = &m_stop;
-    options.keepRequestHeaders = style.keepRaw;
-    CHttpExchange exchange(options);
-    const CURLcode performed = exchange.Perform(handle);
-    if (style.keepRaw) {
-        result.requestBody = std::move(body);
-    }
-    ReadAnswer(handle, exchange, performed, style, result);
-    return result;
+    headers = {
+        "Accept: */*", std::string("User-Agent: ") + kTransferAgent,
+        std::string("Content-Type: multipart/form-data; boundary=") + kContentTypeDashes + token};
+    body = m_fields.empty() ? std::string() : BuildBody(token);
 }
 
-// On libcurl the connection is made when the request is sent; here it is only described.
-bool CHttpTransferBase::Connect(CURL* handle, const HttpUrl& url, bool fresh) const {
-    return url.IsHttp() && !url.host.empty() && SetConnectionOptions(handle, url, m_settings) &&
-           SetConnectTimeout(handle, m_settings.connectTimeoutMs) &&
-           SetIdleTimeout(handle,
-                          std::max(m_settings.sendTimeoutMs, m_settings.receiveTimeoutMs)) &&
-           curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) == CURLE_OK;
-}
-
-void CHttpTransferBase::ReadAnswer(CURL* handle, CHttpExchange& exchange, CURLcode performed,
-                                   const Style& style, Result& result) {
-    if (IsStopped() || exchange.Stopped()) {
-        return;  // SendFailed: abandoned, or the answer passed the size limit
+// The rows of the result table, with the daily log's lines: an abandoned transfer or one whose
+// answer passed the size limit counts as a failed send, a proxy's refusal as its status, an answer
+// without a status line as status 0.
+void CHttpTransferBase::ReadOutcome(CHttpRequestRunner& runner, const Style& style,
+                                    Result& result) {
+    using Ran = CHttpRequestRunner::Outcome;
+    switch (runner.GetOutcome()) {
+        case Ran::Complete:
+        case Ran::CompleteAtLength:
+            CaptureHeaders(runner);
+            result.outcome = Outcome::Success;
+            result.status = runner.Status();
+            result.body = std::move(runner.Body());
+            if (style.keepRaw) {
+                result.requestHeaders = runner.RawRequestHeaders().substr(0, kLongestRawHeaders);
+                result.responseHeaders = runner.RawResponseHeaders().substr(0, kLongestRawHeaders);
+            }
+            return;
+        case Ran::BodyCut:
+            CaptureHeaders(runner);
+            CDailyLog::Instance().Write(u"%s:: InternetReadFile failed GetLastError = %d",
+                                        style.className, runner.SystemError());
+            result.outcome = Outcome::ReadFailed;
+            result.status = runner.Status();
+            return;
+        case Ran::Status:
+            result.outcome = Outcome::Status;
+            result.status = runner.Status();
+            return;
+        case Ran::Unreadable:
+            CDailyLog::Instance().Write(u"%s::HttpThreadProc HttpQueryInfo Failed, GetLastError=%d",
+                                        style.className, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            result.outcome = Outcome::Status;
+            return;
+        case Ran::NotSent:
+            CDailyLog::Instance().Write(u"HttpSendRequest failed, GetLastError = %d",
+                                        runner.SystemError());
+            result.outcome = Outcome::SendFailed;
+            return;
+        case Ran::TooLarge:
+        case Ran::Stopped:
+            result.outcome = Outcome::SendFailed;
+            return;
+        case Ran::BadUrl:
+            result.outcome = Outcome::BadUrl;
+            return;
+        case Ran::NoHandle:
+            result.outcome = Outcome::NoRoot;
+            return;
+        case Ran::NotHttp:
+        case Ran::NoConnection:
+            result.outcome = Outcome::NoConnection;
+            return;
+        case Ran::NoRequest:
+            result.outcome = Outcome::NoRequest;
+            return;
     }
-    if (!exchange.HasAnswer()) {
-        ReadMissingAnswer(handle, exchange, performed, style, result);
-        return;
-    }
-    result.status = exchange.Status();
-    if (result.status != 200) {
-        result.outcome = Outcome::Status;
-        return;
-    }
-    CaptureHeaders(exchange);
-    // A connection that fails after every announced byte has still delivered the answer.
-    const long long announced = exchange.ContentLength();
-    if (performed != CURLE_OK &&
-        (announced < 0 || exchange.Body().size() != static_cast<size_t>(announced))) {
-        CDailyLog::Instance().Write(u"%s:: InternetReadFile failed GetLastError = %d",
-                                    style.className, HttpSystemError(performed, handle));
-        result.outcome = Outcome::ReadFailed;
-        return;
-    }
-    result.outcome = Outcome::Success;
-    result.body = std::move(exchange.Body());
-    if (style.keepRaw) {
-        result.requestHeaders = exchange.RawRequestHeaders().substr(0, kLongestRawHeaders);
-        result.responseHeaders = exchange.RawResponseHeaders().substr(0, kLongestRawHeaders);
-    }
-}
-
-// No final answer: a proxy's refusal counts as its status, an answer without a status line as
-// status 0, anything else is a failed send.
-void CHttpTransferBase::ReadMissingAnswer(CURL* handle, const CHttpExchange& exchange,
-                                          CURLcode performed, const Style& style,
-                                          Result& result) const {
-    if (exchange.ProxyRefusal() != 0) {
-        result.outcome = Outcome::Status;
-        result.status = exchange.ProxyRefusal();
-    } else if (exchange.StatusUnreadable()) {
-        CDailyLog::Instance().Write(u"%s::HttpThreadProc HttpQueryInfo Failed, GetLastError=%d",
-                                    style.className, ERROR_HTTP_INVALID_SERVER_RESPONSE);
-        result.outcome = Outcome::Status;
-    } else {
-        CDailyLog::Instance().Write(u"HttpSendRequest failed, GetLastError = %d",
-                                    HttpSystemError(performed, handle));
-    }
-}
-
-// The verb and version, and the headers every transfer sends, GET included; libcurl's own
-// additions that the transfer does not send (Expect) are switched off.
-bool CHttpTransferBase::OpenRequest(CURL* handle, bool post, const std::string& token,
-                                    CCurlHeaderList& headers) const {
-    const bool verbSet = post ? curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK
-                              : curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-    return verbSet &&
-           curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
-           headers.Append("Accept: */*") &&
-           headers.Append(std::string("User-Agent: ") + kTransferAgent) &&
-           headers.Append(std::string("Content-Type: multipart/form-data; boundary=") +
-                          kContentTypeDashes + token) &&
-           headers.Append("Expect:") &&
-           curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()) == CURLE_OK;
-}
-
-// libcurl sends the body from where it lies, without a copy.
-bool CHttpTransferBase::SetBody(CURL* handle, bool post, const std::string& body) {
-    return !post || (curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
-                     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                                      static_cast<curl_off_t>(body.size())) == CURLE_OK);
 }
 
 std::string CHttpTransferBase::BuildBody(const std::string& token) const {
@@ -236,10 +185,10 @@ std::string CHttpTransferBase::BuildBody(const std::string& token) const {
     return body;
 }
 
-void CHttpTransferBase::CaptureHeaders(const CHttpExchange& exchange) {
+void CHttpTransferBase::CaptureHeaders(const CHttpRequestRunner& runner) {
     for (auto& [name, value] : m_wantedHeaders) {
         std::string captured;
-        exchange.FindHeader(nimbo::WideToAnsi(name), captured);
+        runner.FindHeader(nimbo::WideToAnsi(name), captured);
         value = nimbo::AnsiToWide(captured).substr(0, kLongestHeaderValue);
     }
 }

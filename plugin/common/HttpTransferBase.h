@@ -1,29 +1,25 @@
 // What CHttpTransferEx and CHttpExpTransferEx share: the URL, the parts of a multipart form, the
 // response headers to capture, the stop flag, the network settings, and the run of one transfer
-// (a GET, or a POST of the multipart body) that ends in an outcome each class turns into its own
-// result codes. A transfer is filled and run on one thread, which is blocked until it ends; only
-// the stop flag may be set from another thread. Each run opens and closes its own connection.
+// (a GET, or a POST of the multipart body) on the request runner, whose outcome it reads into a
+// row of the result table that each class turns into its own code. A transfer is filled and run
+// on one thread, which is blocked until it ends; only the stop flag may be set from another
+// thread. Each run opens and closes its own connection.
 #pragma once
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/CurlHandles.h"
+#include "common/HttpRequestRunner.h"
 #include "common/HttpSettings.h"
-#include "common/HttpUrl.h"
-
-class CHttpExchange;
 
 class CHttpTransferBase {
 public:
     enum FieldKind : int { kTextField = 0, kFileField = 1 };
 
     static constexpr size_t kLongestFieldName = 127;
-    static constexpr size_t kLargestAnswer = 0x500000;
+    static constexpr size_t kLargestAnswer = CHttpRequestRunner::kLargestAnswer;
     static constexpr size_t kLongestHeaderValue = 2084;
     static constexpr size_t kLongestRawHeaders = 2084;
 
@@ -94,17 +90,11 @@ protected:
     Result RunTransfer(const Style& style);
 
 private:
-    Result RunAttempt(CURL* handle, const HttpUrl& url, bool retry, const Style& style);
-    bool Connect(CURL* handle, const HttpUrl& url, bool fresh) const;
-    bool OpenRequest(CURL* handle, bool post, const std::string& token,
-                     CCurlHeaderList& headers) const;
-    static bool SetBody(CURL* handle, bool post, const std::string& body);
-    void ReadAnswer(CURL* handle, CHttpExchange& exchange, CURLcode performed, const Style& style,
-                    Result& result);
-    void ReadMissingAnswer(CURL* handle, const CHttpExchange& exchange, CURLcode performed,
-                           const Style& style, Result& result) const;
+    // The header lines and the body of one attempt, under a boundary made afresh.
+    void Compose(std::vector<std::string>& headers, std::string& body) const;
     std::string BuildBody(const std::string& token) const;
-    void CaptureHeaders(const CHttpExchange& exchange);
+    void ReadOutcome(CHttpRequestRunner& runner, const Style& style, Result& result);
+    void CaptureHeaders(const CHttpRequestRunner& runner);
 
     std::u16string m_url;
     void* m_userData;
