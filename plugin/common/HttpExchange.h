@@ -1,6 +1,6 @@
-// One request/answer exchange on a libcurl easy handle that the caller has set up (URL, method,
-// headers, body). It keeps the status line and headers of the final answer, the body up to a
-// limit, and optionally the raw request headers as sent, and tells apart where a failure
+// One request/answer exchange on a libcurl easy handle that CHttpRequestRunner has set up (URL,
+// method, headers, body). It keeps the status line and headers of the final answer, the body up
+// to a limit, and optionally the raw request headers as sent, and tells apart where a failure
 // happened: before an answer arrived, or while its body was read. Lives on the thread that runs
 // it; the only thing it shares is the stop flag, which it reads and, at the size limit, sets.
 #pragma once

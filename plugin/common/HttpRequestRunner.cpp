@@ -4,11 +4,15 @@
 #include "common/HttpConnection.h"
 #include "common/HttpErrors.h"
 #include "common/HttpExchange.h"
-#include "common/HttpProxyProbe.h"
 #include "nimbo/Strings.h"
 #include "nimbo/WinError.h"
 
 namespace {
+
+// What a proxy that wants credentials answers.
+bool IsRefusalStatus(int status) {
+    return status == 403 || status == 407;
+}
 
 template <typename Value>
 bool Set(CURL* handle, CURLoption option, Value value) {
@@ -30,7 +34,7 @@ CHttpRequestRunner::Outcome CHttpRequestRunner::Run(const Request& request) {
     } else {
         m_outcome = Attempt(handle.get(), request, false);
         // A proxy that asked for credentials gets one more chance once the probe passes it.
-        if (request.proxyProbe && IsProxyRefusal() && RunProxyProbe(request.settings)) {
+        if (request.proxyProbe && IsProxyRefusal() && ProbePasses(request.settings)) {
             curl_easy_reset(handle.get());
             Start(request);
             m_outcome = Attempt(handle.get(), request, true);
@@ -144,7 +148,31 @@ CHttpRequestRunner::Outcome CHttpRequestRunner::Perform(CURL* handle, const Requ
 }
 
 bool CHttpRequestRunner::IsProxyRefusal() const {
-    return m_outcome == Outcome::Status && (m_status == 403 || m_status == 407);
+    return m_outcome == Outcome::Status && IsRefusalStatus(m_status);
+}
+
+// There is no proxy-credentials dialog on this platform, so a refusal is final, as when the user
+// declines to retry. The probe sends nothing of its own but its agent name, in libcurl's version.
+bool CHttpRequestRunner::ProbePasses(const HttpSettings& settings) {
+    Request probe;
+    probe.url = settings.probeUrl;
+    probe.agent = kTransferAgent;
+    probe.http10 = false;
+    probe.bodyLimit = 0;  // the status is the whole answer
+    probe.settings = settings;
+    CHttpRequestRunner runner;
+    switch (runner.Run(probe)) {
+        case Outcome::Unreadable:
+            return true;
+        case Outcome::Complete:
+        case Outcome::CompleteAtLength:
+        case Outcome::BodyCut:
+        case Outcome::TooLarge:
+        case Outcome::Status:
+            return !IsRefusalStatus(runner.Status());
+        default:
+            return false;
+    }
 }
 
 void CHttpRequestRunner::Describe(const Request& request) {

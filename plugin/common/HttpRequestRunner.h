@@ -26,6 +26,9 @@
 class CCurlHeaderList;
 class CHttpExchange;
 
+// The agent name of the transfer objects' requests and of the proxy probe.
+inline constexpr const char* kTransferAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
+
 class CHttpRequestRunner {
 public:
     static constexpr size_t kLargestAnswer = 0x500000;
@@ -132,6 +135,9 @@ private:
     bool SetRequest(CURL* handle, const Request& request, CCurlHeaderList& headers);
     Outcome Perform(CURL* handle, const Request& request);
     bool IsProxyRefusal() const;
+    // The probe of the profile server's "/proxyerr.php": true when it answers with a status other
+    // than 403 and 407, or with none that reads; false when it cannot be sent or is refused.
+    static bool ProbePasses(const HttpSettings& settings);
     void Describe(const Request& request);
 
     Outcome m_outcome = Outcome::NotSent;

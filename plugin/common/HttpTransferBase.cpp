@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "common/HttpErrors.h"
-#include "common/HttpProxyProbe.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
 #include "support/DailyLog.h"
