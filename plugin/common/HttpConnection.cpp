@@ -13,42 +13,40 @@ constexpr long kMostRedirects = 10;
 // libcurl makes a single attempt to connect; nothing retries on top of it.
 constexpr int kConnectRetries = 1;
 
-template <typename Value>
-bool Set(CURL* handle, CURLoption option, Value value) {
-    return curl_easy_setopt(handle, option, value) == CURLE_OK;
-}
-
 }  // namespace
 
 bool SetConnectionOptions(CURL* handle, const HttpUrl& url, const HttpSettings& settings) {
     const std::string text = url.Text();
     const char* redirectProtocols =
         url.IsSecure() && !settings.allowHttpFallback ? "https" : "http,https";
-    if (!Set(handle, CURLOPT_URL, text.c_str()) || !Set(handle, CURLOPT_NOSIGNAL, 1L) ||
-        !Set(handle, CURLOPT_PROTOCOLS_STR, "http,https") ||
-        !Set(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols) ||
-        !Set(handle, CURLOPT_FOLLOWLOCATION, 1L) ||
-        !Set(handle, CURLOPT_MAXREDIRS, kMostRedirects) ||
-        !Set(handle, CURLOPT_SSL_VERIFYPEER, 1L) || !Set(handle, CURLOPT_SSL_VERIFYHOST, 2L) ||
-        !Set(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) ||
-        !Set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchangeDeadlineMs))) {
+    if (!SetCurlOption(handle, CURLOPT_URL, text.c_str()) ||
+        !SetCurlOption(handle, CURLOPT_NOSIGNAL, 1L) ||
+        !SetCurlOption(handle, CURLOPT_PROTOCOLS_STR, "http,https") ||
+        !SetCurlOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols) ||
+        !SetCurlOption(handle, CURLOPT_FOLLOWLOCATION, 1L) ||
+        !SetCurlOption(handle, CURLOPT_MAXREDIRS, kMostRedirects) ||
+        !SetCurlOption(handle, CURLOPT_SSL_VERIFYPEER, 1L) ||
+        !SetCurlOption(handle, CURLOPT_SSL_VERIFYHOST, 2L) ||
+        !SetCurlOption(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) ||
+        !SetCurlOption(handle, CURLOPT_TIMEOUT_MS,
+                       static_cast<long>(settings.exchangeDeadlineMs))) {
         return false;
     }
     if (!settings.caFile.empty()) {
         const std::string caFile = nimbo::WideToUtf8(settings.caFile);
-        return Set(handle, CURLOPT_CAINFO, caFile.c_str());
+        return SetCurlOption(handle, CURLOPT_CAINFO, caFile.c_str());
     }
     return true;
 }
 
 bool SetConnectTimeout(CURL* handle, int milliseconds) {
-    return Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
+    return SetCurlOption(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
 }
 
 bool SetIdleTimeout(CURL* handle, int milliseconds) {
     // libcurl's own low-speed limit averages over seconds and fires several seconds late.
-    return Set(handle, CURLOPT_PRIVATE,
-               reinterpret_cast<void*>(static_cast<intptr_t>(std::max(milliseconds, 0))));
+    return SetCurlOption(handle, CURLOPT_PRIVATE,
+                         reinterpret_cast<void*>(static_cast<intptr_t>(std::max(milliseconds, 0))));
 }
 
 int GetIdleTimeout(CURL* handle) {

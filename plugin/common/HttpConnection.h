@@ -14,6 +14,12 @@
 // fallback; no signals, so that any thread may run the exchange.
 bool SetConnectionOptions(CURL* handle, const HttpUrl& url, const HttpSettings& settings);
 
+// One option; false when libcurl refuses it.
+template <typename Value>
+bool SetCurlOption(CURL* handle, CURLoption option, Value value) {
+    return curl_easy_setopt(handle, option, value) == CURLE_OK;
+}
+
 bool SetConnectTimeout(CURL* handle, int milliseconds);
 // One idle limit serves both directions: once connected, an exchange that moves no byte for this
 // long is abandoned as timed out. Sending and receiving each set it. The limit rides in the

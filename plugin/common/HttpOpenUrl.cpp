@@ -31,22 +31,17 @@ std::string EncodedPart(const std::u16string& text) {
 bool ReadAnswer(CHttpRequestRunner& runner, CHttpRequestRunner::Outcome outcome,
                 OpenUrlRequest& request) {
     using Outcome = CHttpRequestRunner::Outcome;
-    switch (outcome) {
-        case Outcome::NotSent:
-            DIAG_LOG(2, u"OpenUrl失败：url(%s)，lasterror(%ld)！", request.url.c_str(),
-                     runner.SystemError());
-            return false;
-        case Outcome::Status:
-        case Outcome::Unreadable:
-            DIAG_LOG(2, u"HttpQueryInfo失败：url(%s)！", request.url.c_str());
-            return false;
-        case Outcome::Complete:
-        case Outcome::CompleteAtLength:
-        case Outcome::BodyCut:
-        case Outcome::TooLarge:
-            break;
-        default:
-            return false;
+    if (outcome == Outcome::NotSent) {
+        DIAG_LOG(2, u"OpenUrl失败：url(%s)，lasterror(%ld)！", request.url.c_str(),
+                 runner.SystemError());
+        return false;
+    }
+    if (outcome == Outcome::Status || outcome == Outcome::Unreadable) {
+        DIAG_LOG(2, u"HttpQueryInfo失败：url(%s)！", request.url.c_str());
+        return false;
+    }
+    if (!runner.Answered()) {
+        return false;
     }
     request.responseHeaders.clear();
     for (const char16_t* name : kAnswerHeaders) {

@@ -14,11 +14,6 @@ bool IsRefusalStatus(int status) {
     return status == 403 || status == 407;
 }
 
-template <typename Value>
-bool Set(CURL* handle, CURLoption option, Value value) {
-    return curl_easy_setopt(handle, option, value) == CURLE_OK;
-}
-
 }  // namespace
 
 CHttpRequestRunner::CHttpRequestRunner()
@@ -74,7 +69,7 @@ CHttpRequestRunner::Outcome CHttpRequestRunner::Attempt(CURL* handle, const Requ
         m_url.MakeSecure();
     }
     if (!SetConnectionOptions(handle, m_url, request.settings) ||
-        !Set(handle, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L)) {
+        !SetCurlOption(handle, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L)) {
         return Outcome::NoConnection;
     }
     CCurlHeaderList headers;
@@ -99,21 +94,24 @@ bool CHttpRequestRunner::SetRequest(CURL* handle, const Request& request,
     if (!request.post) {
         m_sentBody.clear();
     }
-    bool ready = request.post ? Set(handle, CURLOPT_POST, 1L) : Set(handle, CURLOPT_HTTPGET, 1L);
+    bool ready = request.post ? SetCurlOption(handle, CURLOPT_POST, 1L)
+                              : SetCurlOption(handle, CURLOPT_HTTPGET, 1L);
     if (ready && request.http10) {
-        ready = Set(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        ready =
+            SetCurlOption(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     }
     if (ready && !request.agent.empty()) {
-        ready = Set(handle, CURLOPT_USERAGENT, request.agent.c_str());
+        ready = SetCurlOption(handle, CURLOPT_USERAGENT, request.agent.c_str());
     }
     for (const std::string& line : lines) {
         ready = ready && headers.Append(line);
     }
-    ready = ready && headers.Append("Expect:") && Set(handle, CURLOPT_HTTPHEADER, headers.Get());
+    ready = ready && headers.Append("Expect:") &&
+            SetCurlOption(handle, CURLOPT_HTTPHEADER, headers.Get());
     if (ready && request.post) {
-        ready =
-            Set(handle, CURLOPT_POSTFIELDS, m_sentBody.data()) &&
-            Set(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_sentBody.size()));
+        ready = SetCurlOption(handle, CURLOPT_POSTFIELDS, m_sentBody.data()) &&
+                SetCurlOption(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                              static_cast<curl_off_t>(m_sentBody.size()));
     }
     return ready;
 }
@@ -161,18 +159,10 @@ bool CHttpRequestRunner::ProbePasses(const HttpSettings& settings) {
     probe.bodyLimit = 0;  // the status is the whole answer
     probe.settings = settings;
     CHttpRequestRunner runner;
-    switch (runner.Run(probe)) {
-        case Outcome::Unreadable:
-            return true;
-        case Outcome::Complete:
-        case Outcome::CompleteAtLength:
-        case Outcome::BodyCut:
-        case Outcome::TooLarge:
-        case Outcome::Status:
-            return !IsRefusalStatus(runner.Status());
-        default:
-            return false;
+    if (runner.Run(probe) == Outcome::Unreadable) {
+        return true;
     }
+    return runner.Answered() && !IsRefusalStatus(runner.Status());
 }
 
 void CHttpRequestRunner::Describe(const Request& request) {

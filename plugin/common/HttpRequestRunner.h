@@ -105,6 +105,12 @@ public:
     bool Delivered() const {
         return m_outcome == Outcome::Complete || m_outcome == Outcome::CompleteAtLength;
     }
+    // A final answer with a status arrived (or a proxy refused the tunnel), whatever became of
+    // its body.
+    bool Answered() const {
+        return Delivered() || m_outcome == Outcome::BodyCut || m_outcome == Outcome::TooLarge ||
+               m_outcome == Outcome::Status;
+    }
     // The final answer's status, or the status of a proxy's refusal; 0 when none was read.
     int Status() const { return m_status; }
     // Why the exchange failed, in the system's error numbers; ERROR_SUCCESS when it did not.
