@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -136,10 +137,17 @@ size_t CountReplies(int fd) {
     char buffer[4096];
     for (;;) {
         pollfd ready{fd, POLLIN, 0};
-        fuzz::Check(::poll(&ready, 1, kReplyTimeoutMs) == 1);
+        if (::poll(&ready, 1, kReplyTimeoutMs) != 1) {
+            std::fprintf(stderr, "the listener neither answered nor closed within %d ms\n",
+                         kReplyTimeoutMs);
+            fuzz::Fail();
+        }
         const ssize_t count = ::read(fd, buffer, sizeof(buffer));
         if (count <= 0) {
-            fuzz::Check(bytes % sizeof(WindowReply) == 0);
+            if (bytes % sizeof(WindowReply) != 0) {
+                std::fprintf(stderr, "a reply was cut: %zu bytes in all\n", bytes);
+                fuzz::Fail();
+            }
             return bytes / sizeof(WindowReply);
         }
         bytes += static_cast<size_t>(count);
