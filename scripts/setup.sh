@@ -8,7 +8,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei libx11-dev
   libsqlite3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb clang clang-format
+  xvfb clang clang-format libclang-rt-14-dev
 )
 
 missing=()
