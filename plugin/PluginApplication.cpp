@@ -82,7 +82,6 @@ CPluginApplication::CPluginApplication()
       m_api(this),
       m_infoPush(this),
       m_userCenter(this),
-      m_liveUpdate(this),
       m_orbNotifyEvent(this),
       m_qaAutoTest(this) {
     if (!m_msgWnd.Create(CMsgWnd::MakeUniqueClassName())) {

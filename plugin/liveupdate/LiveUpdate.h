@@ -1,11 +1,9 @@
 // The one-time conversion of data written by earlier versions. Runs on the user-interface thread.
 #pragma once
 
-class CPluginApplication;
-
 class CLiveUpdate {
 public:
-    explicit CLiveUpdate(CPluginApplication* app) : m_app(app) {}
+    CLiveUpdate() = default;
     CLiveUpdate(const CLiveUpdate&) = delete;
     CLiveUpdate& operator=(const CLiveUpdate&) = delete;
 
@@ -15,6 +13,5 @@ public:
     void ForgetPartner() { m_partnerType = 0; }
 
 private:
-    CPluginApplication* m_app;
     int m_partnerType = 0;
 };
