@@ -10,6 +10,7 @@
 #include "support/DailyLog.h"
 #include "support/NetworkAnomalyReport.h"
 #include "tasks/AccountRequests.h"
+#include "ucenter/NoticeBoard.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool CBaseTask::IsBlocked() const {
 
 // The server's message travels as the category's notice of a server-state record; its show flag
 // is not a block, so the notice carries no mark. A failed exchange of a category that is not
-// blocked would ask the notice board, which this plug-in does not ask yet: nothing is handed on.
+// blocked asks the notice board what it has to say about the service instead.
 void CBaseTask::FollowUp(int code) {
     if (code == SyncResult::kLoginInvalid) {
         if (CWorkerThread* worker = GetWorker()) {
@@ -177,7 +178,7 @@ void CBaseTask::FollowUp(int code) {
     auto state = std::make_unique<CDataCacheInfo::ServerState>();
     if (code == SyncResult::kSendFailed || code == SyncResult::kHttpFailed) {
         if (!IsBlocked()) {
-            return;
+            state = CNoticeBoard::Request();
         }
     } else if (!m_message.text.empty() || !m_message.title.empty()) {
         state->text1 = m_message.title;

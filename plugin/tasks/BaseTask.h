@@ -1,9 +1,9 @@
 // What the whole-file download and upload tasks share: the run that frames the transfer with its
 // Begin and End events, the check for a login, the sync request URL, the exchange with its check
 // number, the readers of the sync server's key-value answer, and the follow-up that hands the
-// server's message, a lost login or nothing to the user-interface thread. A task runs once on the
-// sync worker; it keeps its own copies of the parameters and the login information, and reaches
-// the plug-in only by posting.
+// server's message, the notice board's notices or a lost login to the user-interface thread. A task
+// runs once on the sync worker; it keeps its own copies of the parameters and the login
+// information, and reaches the plug-in only by posting.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,8 @@ protected:
     static bool AcceptAnswer(int code, const char* data, int length, CHttpTransferEx& transfer,
                              Attempt& attempt, const char16_t* failureText);
 
+    // -2: the login is lost and the waiting tasks are cancelled. -5 and -1: the notice board's
+    // result, or an empty message for a blocked category. Else the server's message.
     void FollowUp(int code);
     bool IsBlocked() const;
 

@@ -80,6 +80,7 @@ struct Staged {
     std::string lines;
     std::string content;
     int vtDelta = 0;
+    int status = 200;  // 0: the connection closes without an answer
 };
 
 class SyncTaskTest : public ::testing::Test {
@@ -88,6 +89,17 @@ protected:
         : m_server([this](LoopbackConnection& connection) {
               std::string request;
               while (connection.ReadRequest(request)) {
+                  if (RequestTarget(request).rfind("/index.php?", 0) == 0) {
+                      connection.Send(HttpAnswer(200, m_noticeAnswer));
+                      continue;
+                  }
+                  if (m_staged.status == 0) {
+                      return;
+                  }
+                  if (m_staged.status != 200) {
+                      connection.Send(HttpAnswer(m_staged.status, "unavailable\n"));
+                      continue;
+                  }
                   const long long vt = std::stoll(QueryValue(request, "vt"));
                   const std::string header =
                       "vt: " + std::to_string(vt + kVtOffset + m_staged.vtDelta) + "\r\n";
@@ -97,6 +109,7 @@ protected:
           }),
           m_cache(Utf16(m_folder.Folder().Path()) + u"/", u"1.0.0.1", u"3.0.0.2", u"nimbo-host") {
         m_folder.Configure("[Servers]\nSyncServer1=" + m_server.Url("") +
+                           "\nNoticeServer=" + m_server.Url("") +
                            "\n[Keys]\nSyncVtOffset=" + std::to_string(kVtOffset) +
                            // The staged server speaks plain HTTP.
                            "\n[Network]\nAllowHttpFallback=1\n");
@@ -146,9 +159,28 @@ protected:
         m_staged.content = packed;
     }
 
+    // The first server state posted after the first posts; null when none was.
+    const CDataCacheInfo::ServerState* ServerStateAfter(size_t first) const {
+        const std::vector<Posted>& posted = m_runner.AllPosted();
+        for (size_t i = first; i < posted.size(); ++i) {
+            if (!posted[i].isEvent && posted[i].number == M::kNotifyServerState) {
+                return reinterpret_cast<const CDataCacheInfo::ServerState*>(posted[i].value);
+            }
+        }
+        return nullptr;
+    }
+    size_t NoticeRequests() const {
+        size_t count = 0;
+        for (const std::string& request : m_server.Requests()) {
+            count += RequestTarget(request).rfind("/index.php?", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
     using Posted = tasks_test::Posted;
     tasks_test::ConfiguredFolder m_folder;
     Staged m_staged;
+    std::string m_noticeAnswer = R"({"favorites":"维护中","news":"skip"})";
     LoopbackServer m_server;
     CDataCacheInfo m_cache;
     LoginResultInfo m_info;
@@ -320,6 +352,59 @@ TEST_F(SyncTaskTest, ALostLoginCancelsTheWaitingTasks) {
     EXPECT_EQ(Upload(kOptions), -2);
     EXPECT_NE(m_runner.Find(false, CWorkerThread::kNotifyCancelAll), nullptr);
     EXPECT_EQ(m_runner.Find(false, M::kNotifyServerState), nullptr);
+}
+
+// An exchange that failed on the way (-5) or at the server (-1) asks the notice board, and the
+// application hears its notices; a blocked category gets an empty message and asks nothing.
+TEST_F(SyncTaskTest, AFailedExchangeAsksTheNoticeBoardUnlessTheCategoryIsBlocked) {
+    struct Case {
+        const char* name;
+        bool upload;
+        int status;
+        bool blocked;
+        intptr_t result;
+    };
+    const Case cases[] = {
+        {"download answered 503", false, 503, false, -1},
+        {"download closed unanswered", false, 0, false, -5},
+        {"upload answered 503", true, 503, false, -1},
+        {"upload closed unanswered", true, 0, false, -5},
+        {"upload of a blocked category answered 503", true, 503, true, -1},
+        {"upload of a blocked category closed unanswered", true, 0, true, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nimbo::test::Watchdog wd(std::chrono::seconds(30), c.name);
+        CDataCacheInfo::ServerState blocked;
+        if (c.blocked) {
+            blocked.notices[kOptions] = {u"", 1};
+        }
+        m_cache.SetServerState(blocked);
+        m_staged = {"", "", 0, c.status};
+        const size_t asked = NoticeRequests();
+        const size_t posted = m_runner.AllPosted().size();
+        EXPECT_EQ(c.upload ? Upload(kOptions) : Download(kOptions), c.result);
+        EXPECT_EQ(NoticeRequests() - asked, c.blocked ? 0u : 1u);
+        const CDataCacheInfo::ServerState* state = ServerStateAfter(posted);
+        ASSERT_NE(state, nullptr);
+        CDataCacheInfo::ServerState expected;
+        if (!c.blocked) {
+            expected.notices[kFavorites] = {u"维护中", 0};
+        }
+        EXPECT_EQ(*state, expected);
+        EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
+    }
+}
+
+TEST_F(SyncTaskTest, AFailedExchangeWithoutANoticeBoardPostsNoAnswer) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "notice board down");
+    m_noticeAnswer = "";
+    m_staged = {"", "", 0, 503};
+    EXPECT_EQ(Download(kOptions), -1);
+    const CDataCacheInfo::ServerState* state = ServerStateAfter(0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->noAnswer, 1);
+    EXPECT_TRUE(state->notices.empty());
 }
 
 TEST_F(SyncTaskTest, NoLoginOrNoAccountSendsNothing) {
