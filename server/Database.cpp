@@ -55,6 +55,10 @@ CREATE TABLE IF NOT EXISTS reports (
     received INTEGER NOT NULL,
     body BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS notices (
+    category TEXT PRIMARY KEY,
+    text TEXT NOT NULL
+);
 )sql";
 
 void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
@@ -359,6 +363,43 @@ std::vector<std::string> Database::Reports() {
         reports.push_back(ColumnBytes(select.get(), 0));
     }
     return reports;
+}
+
+bool Database::SetNotice(const std::string& category, const std::string& text) {
+    StatementHandle change = text.empty()
+                                 ? Prepare("DELETE FROM notices WHERE category = ?1")
+                                 : Prepare(
+                                       "INSERT INTO notices (category, text) VALUES (?1, ?2) "
+                                       "ON CONFLICT (category) DO UPDATE SET text = excluded.text");
+    if (!change) {
+        return false;
+    }
+    BindText(change.get(), 1, category);
+    if (!text.empty()) {
+        BindText(change.get(), 2, text);
+    }
+    if (sqlite3_step(change.get()) == SQLITE_DONE) {
+        return true;
+    }
+    RecordError("cannot change the notice");
+    return false;
+}
+
+std::optional<std::map<std::string, std::string>> Database::Notices() {
+    std::map<std::string, std::string> notices;
+    StatementHandle select = Prepare("SELECT category, text FROM notices");
+    if (!select) {
+        return std::nullopt;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+        notices[ColumnBytes(select.get(), 0)] = ColumnBytes(select.get(), 1);
+    }
+    if (step != SQLITE_DONE) {
+        RecordError("cannot read the notices");
+        return std::nullopt;
+    }
+    return notices;
 }
 
 bool Database::DropExpiredSessions(int64_t lifetimeSeconds) {

@@ -1,12 +1,13 @@
 // The server's SQLite store: accounts (with slow salted password hashes only), sessions (Q and T
-// cookies), picture-code tokens, network-anomaly reports and the kept backup uploads. Every
-// statement is prepared and bound; no SQL text is built from input. One connection per object; use
-// it from one thread at a time (the serving code holds a lock around it).
+// cookies), picture-code tokens, network-anomaly reports, the kept backup uploads and the notice
+// board. Every statement is prepared and bound; no SQL text is built from input. One connection
+// per object; use it from one thread at a time (the serving code holds a lock around it).
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,11 @@ public:
     std::optional<SyncVersion> LatestSyncVersion(int64_t zid, int category, bool withData);
     // The kept versions, newest first, without their data.
     std::vector<SyncVersion> SyncVersions(int64_t zid, int category);
+
+    // Sets the notice board's text of a category (its notice key); an empty text removes it.
+    bool SetNotice(const std::string& category, const std::string& text);
+    // The notice board: text by category; nullopt on failure.
+    std::optional<std::map<std::string, std::string>> Notices();
 
 private:
     bool Execute(const char* sql);

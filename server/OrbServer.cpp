@@ -194,6 +194,10 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
             "hc.php", [&] { return m_reports->Report(request.body, request.remote_addr); },
             response);
     });
+    server.Get("/index.php", [this](const httplib::Request& request, httplib::Response& response) {
+        Reply(
+            "index.php", [&] { return m_notices->Index(RawQuery(request)); }, response);
+    });
     server.Get(R"(/head/(\d{1,18})\.png)",
                [this](const httplib::Request& request, httplib::Response& response) {
                    const std::string png = m_accounts->HeadPicture(std::stoll(request.matches[1]));
@@ -331,6 +335,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
     m_accounts = std::make_unique<AccountService>(m_db, m_dbMutex, options.settings);
     m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.settings);
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.settings);
+    m_notices = std::make_unique<NoticeService>(m_db, m_dbMutex, options.settings);
     m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.settings.sessionLifetimeSeconds,
                                            options.settings.syncVtOffset);
     m_faults = options.faults;

@@ -22,6 +22,7 @@
 #include "DataService.h"
 #include "Database.h"
 #include "FaultPlan.h"
+#include "NoticeService.h"
 #include "ReportService.h"
 #include "RequestDeadlines.h"
 #include "ServerSettings.h"
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<DataService> m_data;
     std::unique_ptr<ReportService> m_reports;
+    std::unique_ptr<NoticeService> m_notices;
     std::unique_ptr<SyncService> m_sync;
     FaultPlan m_faults;
     std::mutex m_stallMutex;

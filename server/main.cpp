@@ -7,6 +7,7 @@
 //   orb-server --help                       (this usage on standard output)
 //   orb-server sessions --data DIR [EMAIL]  (the live sessions, never their cookies)
 //   orb-server revoke --data DIR EMAIL      (ends every session of the account)
+//   orb-server notice --data DIR CATEGORY TEXT  (the notice board; an empty TEXT clears it)
 // Exit status: 0 done, 1 failure, 2 bad arguments.
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "AccountService.h"
 #include "ClientConfig.h"
 #include "Database.h"
+#include "NoticeService.h"
 #include "OrbServer.h"
 #include "PasswordHash.h"
 #include "ServerLog.h"
@@ -44,6 +47,9 @@ constexpr const char* kUsage =
     "       orb-server reports --data DIR         (the kept reports as a JSON array)\n"
     "       orb-server sessions --data DIR [EMAIL] (the live sessions, never their cookies)\n"
     "       orb-server revoke --data DIR EMAIL    (ends every session of the account)\n"
+    "       orb-server notice --data DIR CATEGORY TEXT (the notice board; an empty TEXT clears\n"
+    "                                             it); CATEGORY: favorites, options, passwords,\n"
+    "                                             reminders, speeddial or history\n"
     "       orb-server --help\n"
     "serving options:\n"
     "  --listen ADDR         the address to listen on (127.0.0.1; 0.0.0.0 or :: for every one)\n"
@@ -61,13 +67,11 @@ constexpr const char* kUsage =
     "                        oversize, close-mid-body (repeat the option for more pages)\n"
     "  --sync-fault FAULT    the same as --fault sync=FAULT\n";
 
-enum class Command { Serve, AddUser, Reports, Sessions, Revoke };
+enum class Command { Serve, AddUser, Reports, Sessions, Revoke, Notice };
 
 constexpr std::pair<const char*, Command> kCommands[] = {
-    {"adduser", Command::AddUser},
-    {"reports", Command::Reports},
-    {"sessions", Command::Sessions},
-    {"revoke", Command::Revoke},
+    {"adduser", Command::AddUser}, {"reports", Command::Reports}, {"sessions", Command::Sessions},
+    {"revoke", Command::Revoke},   {"notice", Command::Notice},
 };
 
 struct Arguments {
@@ -76,6 +80,8 @@ struct Arguments {
     std::string settingsFile;
     Command command = Command::Serve;
     std::string email;
+    std::string category;
+    std::optional<std::string> noticeText;
     bool help = false;
 };
 
@@ -149,6 +155,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
             }
         } else if (takesEmail && out.email.empty() && arg.rfind("--", 0) != 0) {
             out.email = arg;
+        } else if (out.command == Command::Notice && out.category.empty() &&
+                   arg.rfind("--", 0) != 0) {
+            out.category = arg;
+        } else if (out.command == Command::Notice && !out.category.empty() && !out.noticeText) {
+            out.noticeText = arg;
         } else {
             return "unexpected argument \"" + arg + "\"";
         }
@@ -164,6 +175,12 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
     }
     if (out.command == Command::AddUser && !orb::AccountService::IsEmailAddress(out.email)) {
         return "\"" + out.email + "\" is not an e-mail address";
+    }
+    if (out.command == Command::Notice && !out.noticeText) {
+        return "notice needs a CATEGORY and a TEXT";
+    }
+    if (out.command == Command::Notice && !orb::NoticeService::IsCategory(out.category)) {
+        return "\"" + out.category + "\" is not a category";
     }
     return std::nullopt;
 }
@@ -323,6 +340,43 @@ int RevokeSessions(const Arguments& args) {
     return 0;
 }
 
+// The answer with the new text must stay within what the plug-in reads, or every notice is lost.
+int SetNotice(const Arguments& args) {
+    const std::string& text = *args.noticeText;
+    if (!orb::IsUtf8Text(text)) {
+        std::cerr << "orb-server: the notice is not UTF-8 text\n";
+        return kFailure;
+    }
+    orb::Database db;
+    if (!OpenStore(args, db)) {
+        return kFailure;
+    }
+    std::optional<std::map<std::string, std::string>> notices = db.Notices();
+    if (!notices) {
+        std::cerr << "orb-server: " << db.Error() << "\n";
+        return kFailure;
+    }
+    if (text.empty()) {
+        notices->erase(args.category);
+    } else {
+        (*notices)[args.category] = text;
+    }
+    const size_t size = orb::NoticeService::AnswerBody(*notices).size();
+    if (size > orb::NoticeService::kLargestAnswer) {
+        std::cerr << "orb-server: with this notice the notice board's answer would be " << size
+                  << " bytes; the plug-in reads at most " << orb::NoticeService::kLargestAnswer
+                  << "\n";
+        return kFailure;
+    }
+    if (!db.SetNotice(args.category, text)) {
+        std::cerr << "orb-server: " << db.Error() << "\n";
+        return kFailure;
+    }
+    std::cout << (text.empty() ? "cleared the notice of " : "set the notice of ") << args.category
+              << "\n";
+    return 0;
+}
+
 int Serve(const Arguments& args) {
     if (!PrepareFolder(args.server.dataFolder)) {
         return kFailure;
@@ -402,6 +456,8 @@ int main(int argc, char** argv) {
             return PrintSessions(parsed);
         case Command::Revoke:
             return RevokeSessions(parsed);
+        case Command::Notice:
+            return SetNotice(parsed);
         case Command::Serve:
             break;
     }
