@@ -64,6 +64,38 @@ int EntriesOf(const ProfileFiles& files, Category category) {
     return 0;
 }
 
+// A notice as one line of plain text: control characters, line ends among them, become blanks,
+// so that a notice cannot steer the terminal.
+std::string PlainLine(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            c = u' ';
+        }
+    }
+    return WideToUtf8(text);
+}
+
+// After an exchange that failed on the way (-5) or at the server (-1), the plug-in has asked the
+// notice board and keeps what it said about each category; this category's notice is shown.
+void PrintNotice(AccountSession& session, Category category, intptr_t result, std::ostream& out) {
+    if (result != -5 && result != -1) {
+        return;
+    }
+    int32_t mark = 0;
+    BSTR text = nullptr;
+    if (session.Application().GetServerNotices(ProfileFiles::NumberOf(category), &mark, &text) !=
+        1) {
+        return;
+    }
+    const std::u16string notice =
+        text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+    SysFreeString(text);
+    if (!notice.empty()) {
+        out << ProfileFiles::NameOf(category) << ": the notice board says: " << PlainLine(notice)
+            << std::endl;
+    }
+}
+
 // Runs one category's transfer and prints its outcome; true when it succeeded.
 bool Transfer(AccountSession& session, DataModules& modules, const ProfileFiles& files,
               Category category, bool backup, std::ostream& out) {
@@ -92,6 +124,7 @@ bool Transfer(AccountSession& session, DataModules& modules, const ProfileFiles&
         out << " (" << EntriesOf(files, category) << " entries)";
     }
     out << std::endl;
+    PrintNotice(session, category, *result, out);
     return DataModules::Succeeded(*result);
 }
 

@@ -1,8 +1,9 @@
 // The backup and restore commands: one browser start with the saved account logged in, the
 // profile's data modules listening, then "backup [CATEGORY...]" uploads each category's profile
 // file (all of them without arguments) and "restore CATEGORY" downloads one over the profile file.
-// Prints the progress as it goes and the outcome of each category in plain words. Runs on the
-// calling thread, the host's user-interface thread.
+// Prints the progress as it goes and the outcome of each category in plain words, with the notice
+// board's notice of a category whose exchange failed. Runs on the calling thread, the host's
+// user-interface thread.
 #pragma once
 
 #include <iosfwd>

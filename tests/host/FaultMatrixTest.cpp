@@ -67,7 +67,8 @@ std::vector<std::string> HalfWritten(const fs::path& folder) {
     return found;
 }
 
-class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
+// nimbo-host and orb-server processes on fresh folders, with an account on the server.
+class HostAgainstServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(orb::test::RunServerCommand({"adduser", "--data", m_serverData.Str(), kEmail},
@@ -121,6 +122,9 @@ protected:
     TempDir m_work;
     std::unique_ptr<orb::test::ServerProcess> m_server;
 };
+
+class FaultMatrixTest : public HostAgainstServerTest,
+                        public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultMatrixTest, EndsWithItsOutcomeAndLosesNothing) {
     const FaultCase& c = GetParam();
@@ -201,6 +205,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// A restore that the sync server fails makes the plug-in ask the notice board; nimbo-host shows
+// the category's notice as one plain line, whatever control characters the notice carries.
+TEST_F(HostAgainstServerTest, AFailedRestoreShowsTheNoticeBoardsNotice) {
+    Watchdog watchdog(std::chrono::seconds(110), "notice after a failed restore");
+    StartServer({});
+    ASSERT_EQ(Host({"login", kEmail}, true).status, 0);
+    WriteFileBytes(Favourites(), kOnServer);
+    const Run backup = Host({"backup", "favorites"});
+    ASSERT_EQ(backup.status, 0) << backup.text;
+    EXPECT_EQ(backup.text.find("notice board"), std::string::npos) << backup.text;
+    for (const auto& [category, text] :
+         {std::pair<std::string, std::string>{"favorites", "收藏夹维护中\x1b[2J\r\n请稍后再试"},
+          {"options", "options notice"}}) {
+        const orb::test::CommandResult set =
+            orb::test::RunServerCommand({"notice", "--data", m_serverData.Str(), category, text});
+        ASSERT_EQ(set.exitStatus, 0) << set.err;
+    }
+    StartServer({"--fault", "download.php=503"});
+
+    const Run run = Host({"restore", "favorites"});
+    EXPECT_EQ(run.status, 1) << run.text;
+    EXPECT_NE(run.text.find(std::string(kServerError) + "\nfavorites: the notice board says: "
+                                                        "收藏夹维护中 [2J  请稍后再试\n"),
+              std::string::npos)
+        << run.text;
+    EXPECT_EQ(run.text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.text.find("options notice"), std::string::npos) << run.text;
+    EXPECT_EQ(ReadFile(Favourites()), kOnServer);
+}
 
 }  // namespace
 }  // namespace nimbo::test
