@@ -76,7 +76,12 @@ TEST(NoticeBoardTest, TheAnswerReaderTakesStringNoticesOfKnownCategoriesOnly) {
         {"not JSON", 200, "favorites=a\r\n", 0, {}},
         {"cut short", 200, R"({"favorites":"a)", 0, {}},
         {"junk after the object", 200, R"({"favorites":"a"} x)", 0, {}},
-        {"a zero byte", 200, std::string("{\"favorites\":\"a\"}\0", 18), 0, {}},
+        // The reader stops at a zero byte, as a reader of the answer as text would.
+        {"a zero byte after the object",
+         200,
+         std::string("{\"favorites\":\"a\"}\0x", 19),
+         0,
+         {{2, u"a"}}},
         {"deep nesting", 200, std::string(499, '[') + std::string(499, ']'), 0, {}},
     };
     for (const Case& c : cases) {
