@@ -79,7 +79,8 @@ protected:
         std::string config = ReadFile(m_folder.ConfigPath());
         const size_t network = config.find("[Network]\n");
         ASSERT_NE(network, std::string::npos);
-        config.insert(network + 10, "ConnectTimeoutMs=2000\nReceiveTimeoutMs=2000\n");
+        config.insert(network + 10,
+                      "ConnectTimeoutMs=2000\nSendTimeoutMs=2000\nReceiveTimeoutMs=2000\n");
         WriteFile(m_folder.ConfigPath(), config);
         m_folder.Reload();
     }
