@@ -64,7 +64,9 @@ void MultimediaTimers::Run() {
         }
         const auto now = Clock::now();
         if (next->second.due > now) {
-            m_changed.wait_until(lock, next->second.due);
+            // A copy: while this thread waits, another may kill the timer and free its entry.
+            const Clock::time_point due = next->second.due;
+            m_changed.wait_until(lock, due);
             continue;
         }
         const UINT id = next->first;
