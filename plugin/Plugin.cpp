@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "ConfigFileManager.h"
 #include "PluginApplication.h"
@@ -28,6 +29,10 @@ int g_state = CPlugin::kNotStarted;
 
 std::mutex g_appMutex;
 CPluginApplication* g_app = nullptr;
+// A stopped application is kept for the life of the module, never destroyed: a host may still
+// hold and call the interfaces it handed out. Kept here so that it stays reachable; made at the
+// first stop.
+std::vector<CPluginApplication*>* g_stoppedApps = nullptr;
 
 // The callback tables stay where the host was told they are for the life of the module.
 std::array<TableSlot, SlotCount(kPluginItemMsgCallbacksSize)> g_itemMsgCallbacks{};
@@ -50,6 +55,12 @@ CPluginApplication* GetApp() {
 
 void ReleaseApp() {
     std::lock_guard lock(g_appMutex);
+    if (g_app != nullptr) {
+        if (g_stoppedApps == nullptr) {
+            g_stoppedApps = new std::vector<CPluginApplication*>();
+        }
+        g_stoppedApps->push_back(g_app);
+    }
     g_app = nullptr;
 }
 

@@ -47,8 +47,17 @@ void COrbLoginModule::Uninitialize() {
     m_window = nullptr;
 }
 
+// The end of the module's use: it gives back its reference on every account it made.
 void COrbLoginModule::ReleaseModule() {
     Record(u"ReleaseModule");
+    std::vector<COrbAccount*> accounts;
+    {
+        std::lock_guard lock(m_mutex);
+        accounts.swap(m_accounts);
+    }
+    for (COrbAccount* account : accounts) {
+        account->Release();
+    }
 }
 
 DovezIduve3::IOrbAccount* COrbLoginModule::CreateAccount(BSTR userName, int32_t accountType,
