@@ -28,7 +28,7 @@ class CLoginInfoStore;
 class CMainWndManager;
 class CPluginApplication;
 
-class COrbNotifyEvent : private CMsgWnd::IHandler {
+class COrbNotifyEvent final : private CMsgWnd::IHandler {
 public:
     explicit COrbNotifyEvent(CPluginApplication* app);
     ~COrbNotifyEvent();
