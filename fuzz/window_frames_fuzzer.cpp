@@ -36,8 +36,9 @@ using nimbo::detail::WindowReply;
 using nimbo::detail::WindowRequest;
 using nimbo::detail::WindowRequestKind;
 
-// Below the run script's time-out per input, so a hang is reported here.
-constexpr int kReplyTimeoutMs = 5000;
+// Generous, since a fuzzer running at low priority beside other work can be starved for
+// seconds; below the run script's time-out per input, so that a hang is reported here.
+constexpr int kReplyTimeoutMs = 30000;
 
 HWND g_window = nullptr;
 std::string g_socket;

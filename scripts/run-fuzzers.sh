@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$findings"
   echo "== $target: $seconds s"
   start=$(date +%s)
-  if ! nice -n 19 "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! nice -n 19 "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/$target-" \
       "$work" "$root/fuzz/corpus/$target" 2> "$build/fuzz/$target.log"; then
     failed=1

@@ -82,8 +82,14 @@ int main(int argc, char** argv) {
     return found ? 0 : 1;
 }
 CPP
+# The build's own compiler, and its sanitizers when it has them: a sanitized library needs their
+# runtime in the program that loads it.
+cxx=${NIMBO_TEST_CXX:-c++}
+sanitize=()
+[[ -n ${NIMBO_TEST_SANITIZE:-} ]] && sanitize=(-fsanitize="$NIMBO_TEST_SANITIZE")
 # shellcheck disable=SC2046
-c++ -std=c++20 -o "$work/mini-host" "$work/mini-host.cpp" $(pkg-config --cflags --libs nimbo-plugin) \
+"$cxx" -std=c++20 "${sanitize[@]}" -o "$work/mini-host" "$work/mini-host.cpp" \
+  $(pkg-config --cflags --libs nimbo-plugin) \
   -Wl,-rpath,"$(pkg-config --variable=libdir nimbo-plugin)" -ldl
 [[ $("$work/mini-host" "$plugin") == "Ext_Init 5" ]] || fail "the compiled host did not load the plug-in"
 
