@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "InertObject.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -23,19 +24,10 @@ namespace {
 using namespace DovezIduve3;
 
 // Event parameters with an ID and a Context; the key-value methods are not used by the listener.
-class FakeParams final : public IEventParamsInfo {
+class FakeParams final : public nimbo::test::InertObject<IEventParamsInfo> {
 public:
     FakeParams(std::u16string id, intptr_t context) : m_id(std::move(id)), m_context(context) {}
 
-    HRESULT QueryInterface(const char16_t*, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
     BSTR get_ID() override { return SysAllocString(m_id.c_str()); }
     void put_ID(const char16_t*) override {}
     intptr_t get_Context() override { return m_context; }

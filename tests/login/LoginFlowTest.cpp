@@ -2,6 +2,7 @@
 // saved-account store and the account folder hold afterwards, and the account key.
 #include <filesystem>
 
+#include "InertObject.h"
 #include "LoginFixture.h"
 #include "Watchdog.h"
 #include "nimbo/Bstr.h"
@@ -25,19 +26,10 @@ constexpr int32_t kUpdateKey = 2007;
 using LoginFlowTest = LoginFixture;
 
 // A host's caller object for the manual windows: it answers its text, null standing for none.
-class TestCaller final : public DovezIduve3::ILoginCaller {
+class TestCaller final : public nimbo::test::InertObject<DovezIduve3::ILoginCaller> {
 public:
     explicit TestCaller(const char16_t* text) : m_text(text) {}
 
-    HRESULT QueryInterface(const char16_t*, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t*, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
     void put_Text(const char16_t* text) override { m_text = text; }
     BSTR get_Text() override {
         ++reads;
