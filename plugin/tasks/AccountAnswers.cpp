@@ -1,6 +1,7 @@
 #include "tasks/AccountAnswers.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "common/JsonRoot.h"
 #include "nimbo/Strings.h"
@@ -27,6 +28,17 @@ std::u16string ZidText(const Json::Value& zid) {
         return nimbo::AnsiToWide(std::to_string(zid.asLargestInt()));
     }
     return WideOfUtf8(zid);
+}
+
+// A number with a fraction or an exponent reads as the integral forms do: the low 32 bits of its
+// whole part. One that is not finite names no code.
+int32_t LowBitsOf(double number) {
+    const double whole = std::trunc(number);
+    if (!std::isfinite(whole)) {
+        return 0;
+    }
+    const double low = std::fmod(whole, 4294967296.0);  // exact, and within the 64-bit range
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(low)));
 }
 
 }  // namespace
@@ -63,7 +75,7 @@ int32_t ReadErrno(const Json::Value& root) {
         return static_cast<int32_t>(error.asLargestInt());
     }
     if (error.isDouble()) {
-        return static_cast<int32_t>(error.asDouble());
+        return LowBitsOf(error.asDouble());
     }
     if (error.isString()) {
         return PlainDecimal(error.asString());

@@ -18,9 +18,12 @@ Json::Value Parse(const std::string& body) {
 
 TEST(AccountAnswersTest, ErrnoIsANumberOrANumericStringElseZero) {
     const std::pair<const char*, int32_t> cases[] = {
-        {R"({"errno":5009})", 5009}, {R"({"errno":"5010"})", 5010}, {R"({"errno":"-1"})", -1},
-        {R"({"errno":"50x"})", 50},  {R"({"errno":true})", 0},      {R"({"errno":null})", 0},
-        {R"({"other":1})", 0},
+        {R"({"errno":5009})", 5009}, {R"({"errno":"5010"})", 5010},
+        {R"({"errno":"-1"})", -1},   {R"({"errno":"50x"})", 50},
+        {R"({"errno":true})", 0},    {R"({"errno":null})", 0},
+        {R"({"other":1})", 0},       {R"({"errno":5009.7})", 5009},
+        {R"({"errno":-1.0})", -1},   {R"({"errno":4294967297.0})", 1},
+        {R"({"errno":1e300})", 0},
     };
     for (const auto& [body, expected] : cases) {
         EXPECT_EQ(ReadErrno(Parse(body)), expected) << body;
