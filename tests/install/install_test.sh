@@ -43,11 +43,16 @@ grep -q "^ExecStart=/opt/nimbo/$bindir/orb-server " "$prefix/lib/systemd/system/
   fail "the service unit does not start the installed orb-server"
 
 echo "== no installed file names the build or source folder"
-for folder in "$build" "$source"; do
-  if grep -rlF -- "$folder" "$work/root"; then
-    fail "the files above contain $folder"
-  fi
-done
+# A sanitizer build keeps its source and build paths for its reports, and is never packaged.
+if [[ -n ${NIMBO_TEST_SANITIZE:-} ]]; then
+  echo "(not checked in a sanitizer build)"
+else
+  for folder in "$build" "$source"; do
+    if grep -rlF -- "$folder" "$work/root"; then
+      fail "the files above contain $folder"
+    fi
+  done
+fi
 
 echo "== nimbo-host --help and orb-server --help print their usage"
 "$prefix/$bindir/nimbo-host" --help >"$work/help.txt" || fail "nimbo-host --help exited non-zero"
