@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -155,6 +157,32 @@ size_t CountReplies(int fd) {
     }
 }
 
+size_t ThreadCount() {
+    size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+         !error && task != end; task.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+// The listener closes a connection a moment before its serving thread has freed what it held for
+// it, and libFuzzer's leak check right after an input can catch that moment; so an input ends only
+// once the thread is gone. A serving thread that outlives its connection is a finding too.
+void WaitForServingThreadToEnd(size_t threadsBefore) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    while (ThreadCount() > threadsBefore) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "the serving thread outlived its connection by %d ms\n",
+                         kReplyTimeoutMs);
+            fuzz::Fail();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -176,11 +204,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string wire = FramesOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    const size_t threadsBefore = ThreadCount();
     nimbo::UniqueFd connection = Connect();
     SendUntilClosed(connection.Get(), wire);
     ::shutdown(connection.Get(), SHUT_WR);
     const size_t frames = wire.size() / sizeof(WindowRequest);
     fuzz::Check(CountReplies(connection.Get()) <= frames);
+    WaitForServingThreadToEnd(threadsBefore);
     fuzz::Check(IsWindow(g_window));
     return 0;
 }
