@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +127,9 @@ nimbo::UniqueFd Connect() {
 void SendUntilClosed(int fd, std::string_view wire) {
     while (!wire.empty()) {
         const ssize_t sent = ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
         if (sent <= 0) {
             return;
         }
@@ -134,18 +138,29 @@ void SendUntilClosed(int fd, std::string_view wire) {
 }
 
 // Every reply the listener sends before it closes the connection; a silence past the time-out
-// is a hang.
+// is a hang. libFuzzer's own timer signal interrupts the waits now and then: they go on.
 size_t CountReplies(int fd) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     size_t bytes = 0;
     char buffer[4096];
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, kReplyTimeoutMs) != 1) {
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled != 1) {
             std::fprintf(stderr, "the listener neither answered nor closed within %d ms\n",
                          kReplyTimeoutMs);
             fuzz::Fail();
         }
         const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
             if (bytes % sizeof(WindowReply) != 0) {
                 std::fprintf(stderr, "a reply was cut: %zu bytes in all\n", bytes);
