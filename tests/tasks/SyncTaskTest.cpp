@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "LoopbackServer.h"
@@ -90,21 +91,21 @@ protected:
               std::string request;
               while (connection.ReadRequest(request)) {
                   if (RequestTarget(request).rfind("/index.php?", 0) == 0) {
-                      connection.Send(HttpAnswer(200, m_noticeAnswer));
+                      connection.Send(HttpAnswer(200, NoticeAnswer()));
                       continue;
                   }
-                  if (m_staged.status == 0) {
+                  const Staged staged = StagedNow();
+                  if (staged.status == 0) {
                       return;
                   }
-                  if (m_staged.status != 200) {
-                      connection.Send(HttpAnswer(m_staged.status, "unavailable\n"));
+                  if (staged.status != 200) {
+                      connection.Send(HttpAnswer(staged.status, "unavailable\n"));
                       continue;
                   }
                   const long long vt = std::stoll(QueryValue(request, "vt"));
                   const std::string header =
-                      "vt: " + std::to_string(vt + kVtOffset + m_staged.vtDelta) + "\r\n";
-                  connection.Send(
-                      HttpAnswer(200, m_staged.lines + "\r\n" + m_staged.content, header));
+                      "vt: " + std::to_string(vt + kVtOffset + staged.vtDelta) + "\r\n";
+                  connection.Send(HttpAnswer(200, staged.lines + "\r\n" + staged.content, header));
               }
           }),
           m_cache(Utf16(m_folder.Folder().Path()) + u"/", u"1.0.0.1", u"3.0.0.2", u"nimbo-host") {
@@ -154,9 +155,28 @@ protected:
             TaskEventTemplate{TASKINFO::kNetworkManager, 2001, 0, {}}));
     }
 
-    void StageDownload(const std::string& packed, const std::string& md5, int result = 0) {
-        m_staged.lines = "result=" + std::to_string(result) + "\r\nserver_md5=" + md5 + "\r\n";
-        m_staged.content = packed;
+    void StageDownload(const std::string& packed, const std::string& md5, int result = 0,
+                       int vtDelta = 0) {
+        Stage({"result=" + std::to_string(result) + "\r\nserver_md5=" + md5 + "\r\n", packed,
+               vtDelta});
+    }
+
+    // The staged answers are read on the server's connection threads.
+    void Stage(Staged staged) {
+        std::lock_guard lock(m_stagedMutex);
+        m_staged = std::move(staged);
+    }
+    Staged StagedNow() const {
+        std::lock_guard lock(m_stagedMutex);
+        return m_staged;
+    }
+    void SetNoticeAnswer(std::string answer) {
+        std::lock_guard lock(m_stagedMutex);
+        m_noticeAnswer = std::move(answer);
+    }
+    std::string NoticeAnswer() const {
+        std::lock_guard lock(m_stagedMutex);
+        return m_noticeAnswer;
     }
 
     // The first server state posted after the first posts; null when none was.
@@ -179,6 +199,7 @@ protected:
 
     using Posted = tasks_test::Posted;
     tasks_test::ConfiguredFolder m_folder;
+    mutable std::mutex m_stagedMutex;
     Staged m_staged;
     std::string m_noticeAnswer = R"({"favorites":"维护中","news":"skip"})";
     LoopbackServer m_server;
@@ -229,7 +250,7 @@ TEST_F(SyncTaskTest, AFailedDownloadLeavesTheLocalFileUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nimbo::test::Watchdog wd(std::chrono::seconds(30), c.name);
-        m_staged = c.staged;
+        Stage(c.staged);
         EXPECT_EQ(Download(kOptions), c.result);
         EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
         size_t files = 0;
@@ -246,11 +267,10 @@ TEST_F(SyncTaskTest, AFailedDownloadLeavesTheLocalFileUntouched) {
 TEST_F(SyncTaskTest, ACheckNumberOffByOneFailsBothDirectionsAndChangesNothing) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "vt");
     const std::string packed = Packed("restored favourites\n");
-    StageDownload(packed, CDigest::Md5Hex(packed));
-    m_staged.vtDelta = 1;
+    StageDownload(packed, CDigest::Md5Hex(packed), 0, 1);
     EXPECT_EQ(Download(kOptions), -15);
     EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
-    m_staged = {"result=0\r\n", "", 1};
+    Stage({"result=0\r\n", "", 1});
     EXPECT_EQ(Upload(kOptions), -15);
     const FileSyncRecord record = Store().Load(kOptions);
     EXPECT_TRUE(record.lastServerMd5.empty());
@@ -263,7 +283,7 @@ TEST_F(SyncTaskTest, DownloadSendsTheLastServerMd5UnlessTheWholeFileIsAsked) {
     record.lastServerMd5 = u"0123456789abcdef0123456789abcdef";
     record.param = u"a=1&b=2";
     ASSERT_TRUE(Store().Save(kOptions, record));
-    m_staged = {"result=-2\r\n", "", 0};
+    Stage({"result=-2\r\n", "", 0});
     Download(kOptions);
     Download(kOptions, FileTransferParams::kModeWholeFile);
     const std::vector<std::string> requests = m_server.Requests();
@@ -311,7 +331,7 @@ TEST_F(SyncTaskTest, UploadBookkeepingFollowsTheServersResult) {
         SCOPED_TRACE(c.answer);
         nimbo::test::Watchdog wd(std::chrono::seconds(30), "upload");
         fs::remove(AccountFolder() / "orbaccount.ini");
-        m_staged = {c.answer, "", 0};
+        Stage({c.answer, "", 0});
         const long long before = CUnixTime::Now();
         EXPECT_EQ(Upload(kOptions), c.result);
         const FileSyncRecord record = Store().Load(kOptions);
@@ -329,8 +349,7 @@ TEST_F(SyncTaskTest, UploadBookkeepingFollowsTheServersResult) {
 
 TEST_F(SyncTaskTest, AnUploadSendsThePackedFileWithItsMd5AndSize) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "upload request");
-    m_staged = {"result=0\r\nmsg=备份成功\r\nuctitle=提示\r\nucurl=https://orb.example/\r\n", "",
-                0};
+    Stage({"result=0\r\nmsg=备份成功\r\nuctitle=提示\r\nucurl=https://orb.example/\r\n", "", 0});
     EXPECT_EQ(Upload(kOptions), 0);
     const std::string request = m_server.Requests().at(0);
     const std::string packed = Packed(kOriginal);
@@ -348,7 +367,7 @@ TEST_F(SyncTaskTest, AnUploadSendsThePackedFileWithItsMd5AndSize) {
 
 TEST_F(SyncTaskTest, ALostLoginCancelsTheWaitingTasks) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "lost login");
-    m_staged = {"result=-2\r\n", "", 0};
+    Stage({"result=-2\r\n", "", 0});
     EXPECT_EQ(Upload(kOptions), -2);
     EXPECT_NE(m_runner.Find(false, CWorkerThread::kNotifyCancelAll), nullptr);
     EXPECT_EQ(m_runner.Find(false, M::kNotifyServerState), nullptr);
@@ -380,7 +399,7 @@ TEST_F(SyncTaskTest, AFailedExchangeAsksTheNoticeBoardUnlessTheCategoryIsBlocked
             blocked.notices[kOptions] = {u"", 1};
         }
         m_cache.SetServerState(blocked);
-        m_staged = {"", "", 0, c.status};
+        Stage({"", "", 0, c.status});
         const size_t asked = NoticeRequests();
         const size_t posted = m_runner.AllPosted().size();
         EXPECT_EQ(c.upload ? Upload(kOptions) : Download(kOptions), c.result);
@@ -398,8 +417,8 @@ TEST_F(SyncTaskTest, AFailedExchangeAsksTheNoticeBoardUnlessTheCategoryIsBlocked
 
 TEST_F(SyncTaskTest, AFailedExchangeWithoutANoticeBoardPostsNoAnswer) {
     nimbo::test::Watchdog wd(std::chrono::seconds(30), "notice board down");
-    m_noticeAnswer = "";
-    m_staged = {"", "", 0, 503};
+    SetNoticeAnswer("");
+    Stage({"", "", 0, 503});
     EXPECT_EQ(Download(kOptions), -1);
     const CDataCacheInfo::ServerState* state = ServerStateAfter(0);
     ASSERT_NE(state, nullptr);
