@@ -17,3 +17,12 @@ bool AnalysisJsonRoot(std::string_view body, Json::Value& root) {
     CDailyLog::Instance().Write(u"AnalysisJsonRoot ERR:%d", static_cast<int>(body.size()));
     return false;
 }
+
+uint64_t IntegralBits(const Json::Value& value) {
+    return value.isUInt64() ? value.asLargestUInt() : static_cast<uint64_t>(value.asLargestInt());
+}
+
+std::string IntegralText(const Json::Value& value) {
+    return value.isUInt64() ? std::to_string(value.asLargestUInt())
+                            : std::to_string(value.asLargestInt());
+}

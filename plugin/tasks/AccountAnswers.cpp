@@ -25,7 +25,7 @@ std::u16string WideOfUtf8(const Json::Value& value) {
 
 std::u16string ZidText(const Json::Value& zid) {
     if (zid.isIntegral()) {
-        return nimbo::AnsiToWide(std::to_string(zid.asLargestInt()));
+        return nimbo::AnsiToWide(IntegralText(zid));
     }
     return WideOfUtf8(zid);
 }
@@ -72,7 +72,7 @@ int32_t PlainDecimal(std::string_view text) {
 int32_t ReadErrno(const Json::Value& root) {
     const Json::Value& error = root["errno"];
     if (error.isIntegral()) {
-        return static_cast<int32_t>(error.asLargestInt());
+        return static_cast<int32_t>(IntegralBits(error));
     }
     if (error.isDouble()) {
         return LowBitsOf(error.asDouble());

@@ -31,7 +31,7 @@ bool ReadMember(const std::string& body, const char* name, std::string& value) {
     if (member.isString()) {
         value = member.asString();
     } else if (member.isIntegral()) {
-        value = std::to_string(member.asLargestInt());
+        value = IntegralText(member);
     } else {
         return false;
     }

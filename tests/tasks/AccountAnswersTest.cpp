@@ -18,12 +18,20 @@ Json::Value Parse(const std::string& body) {
 
 TEST(AccountAnswersTest, ErrnoIsANumberOrANumericStringElseZero) {
     const std::pair<const char*, int32_t> cases[] = {
-        {R"({"errno":5009})", 5009}, {R"({"errno":"5010"})", 5010},
-        {R"({"errno":"-1"})", -1},   {R"({"errno":"50x"})", 50},
-        {R"({"errno":true})", 0},    {R"({"errno":null})", 0},
-        {R"({"other":1})", 0},       {R"({"errno":5009.7})", 5009},
-        {R"({"errno":-1.0})", -1},   {R"({"errno":4294967297.0})", 1},
+        {R"({"errno":5009})", 5009},
+        {R"({"errno":"5010"})", 5010},
+        {R"({"errno":"-1"})", -1},
+        {R"({"errno":"50x"})", 50},
+        {R"({"errno":true})", 0},
+        {R"({"errno":null})", 0},
+        {R"({"other":1})", 0},
+        {R"({"errno":5009.7})", 5009},
+        {R"({"errno":-1.0})", -1},
+        {R"({"errno":4294967297.0})", 1},
         {R"({"errno":1e300})", 0},
+        // Beyond the signed 64-bit range, as an integer: its low 32 bits all the same.
+        {R"({"errno":15101912594050682416})", -1385984464},
+        {R"({"errno":-9223372036854775808})", 0},
     };
     for (const auto& [body, expected] : cases) {
         EXPECT_EQ(ReadErrno(Parse(body)), expected) << body;
@@ -38,7 +46,12 @@ TEST(AccountAnswersTest, LoginAnswerGivesTheMessageOrTheAccount) {
     EXPECT_EQ(refused.loginInfo.errorMessage, u"帐号或密码错误");
     EXPECT_TRUE(refused.loginInfo.orbZid.empty());
 
-    const std::pair<const char*, std::u16string> zids[] = {{"7", u"7"}, {"\"z8\"", u"z8"}};
+    const std::pair<const char*, std::u16string> zids[] = {
+        {"7", u"7"},
+        {"\"z8\"", u"z8"},
+        {"18446744073709551615", u"18446744073709551615"},
+        {"-9223372036854775808", u"-9223372036854775808"},
+    };
     for (const auto& [zid, expected] : zids) {
         LoginTaskRecord accepted;
         const std::string body =
