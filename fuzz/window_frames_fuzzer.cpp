@@ -137,7 +137,7 @@ void SendUntilClosed(int fd, std::string_view wire) {
     }
 }
 
-// Every reply the listener sends before it closes the connection; a silence past the time-out
+// Every reply the listener sends before it closes the connection; no close within the time-out
 // is a hang. libFuzzer's own timer signal interrupts the waits now and then: they go on.
 size_t CountReplies(int fd) {
     const auto deadline =
