@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AccountService.h"
 #include "FuzzInput.h"
 #include "QtCookie.h"
 #include "ServerText.h"
@@ -34,14 +35,20 @@ void ReadQuery(std::string_view raw) {
     fuzz::Check(orb::SignedQuery::PercentDecode(raw).size() <= raw.size());
 }
 
-// A cookie that parses is made again from its fields in the form the server sends.
+// A cookie that parses is made again from its fields in the form the server sends, for every
+// user name the server gives out (account names are e-mail addresses); a longer one may make a
+// cookie beyond the longest the server reads.
+bool ServerCouldMake(const orb::SessionCookies::Fields& fields) {
+    return fields.userName.size() <= orb::AccountService::kMaxEmailLength;
+}
+
 void ReadSessionCookie(std::string_view value) {
-    if (const auto q = orb::SessionCookies::ParseQ(value)) {
+    if (const auto q = orb::SessionCookies::ParseQ(value); q && ServerCouldMake(*q)) {
         const auto again = orb::SessionCookies::ParseQ(orb::SessionCookies::MakeQ(*q));
         fuzz::Check(again && again->zid == q->zid && again->userName == q->userName &&
                     again->secret == q->secret);
     }
-    if (const auto t = orb::SessionCookies::ParseT(value)) {
+    if (const auto t = orb::SessionCookies::ParseT(value); t && ServerCouldMake(*t)) {
         const auto again = orb::SessionCookies::ParseT(orb::SessionCookies::MakeT(*t));
         fuzz::Check(again && again->zid == t->zid && again->userName == t->userName &&
                     again->secret == t->secret && again->webFlag == t->webFlag);
