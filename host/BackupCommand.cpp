@@ -82,14 +82,14 @@ void PrintNotice(AccountSession& session, Category category, intptr_t result, st
         return;
     }
     int32_t mark = 0;
-    BSTR text = nullptr;
-    if (session.Application().GetServerNotices(ProfileFiles::NumberOf(category), &mark, &text) !=
-        1) {
+    BSTR raw = nullptr;
+    const bool answered =
+        session.Application().GetServerNotices(ProfileFiles::NumberOf(category), &mark, &raw) == 1;
+    const UniqueBstr text(raw);
+    if (!answered || text == nullptr) {
         return;
     }
-    const std::u16string notice =
-        text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
-    SysFreeString(text);
+    const std::u16string notice(text.get(), SysStringLen(text.get()));
     if (!notice.empty()) {
         out << ProfileFiles::NameOf(category) << ": the notice board says: " << PlainLine(notice)
             << std::endl;
