@@ -14,12 +14,7 @@ namespace {
 
 using namespace DovezIduve3;
 
-struct EventMethod {
-    std::u16string_view name;
-    int32_t id;
-};
-
-constexpr EventMethod kEventMethods[] = {
+constexpr EventMethodName kEventMethods[] = {
     {u"OnInit_Begin", MethodId::ApplicationEvent::OnInit_Begin},
     {u"OnInit_End", MethodId::ApplicationEvent::OnInit_End},
     {u"OnExit_Begin", MethodId::ApplicationEvent::OnExit_Begin},
@@ -33,13 +28,11 @@ std::string TextOf(BSTR text) {
     return owned ? WideToUtf8(std::u16string_view(owned.get(), SysStringLen(owned.get()))) : "";
 }
 
-bool Same(const char16_t* text, std::u16string_view expected) {
-    return text != nullptr && std::u16string_view(text) == expected;
-}
-
 }  // namespace
 
-ApplicationListener::ApplicationListener() : m_uiThread(GetCurrentThreadId()) {}
+ApplicationListener::ApplicationListener()
+    : CEventListener(InterfaceName::kIApplicationEvent, kEventMethods),
+      m_uiThread(GetCurrentThreadId()) {}
 
 void ApplicationListener::Reset(DWORD uiThread, Observer observer) {
     std::lock_guard lock(m_mutex);
@@ -57,21 +50,6 @@ HMODULE ApplicationListener::Module() {
     return GetModuleHandleFromAddress(reinterpret_cast<const void*>(&ApplicationListener::Module));
 }
 
-HRESULT ApplicationListener::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    if (!Same(interfaceName, InterfaceName::kIApplicationEvent) &&
-        !Same(interfaceName, InterfaceName::kIPVCDispatch) &&
-        !Same(interfaceName, InterfaceName::kIPVCUnknown)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IApplicationEvent*>(this);
-    AddRef();
-    return S_OK;
-}
-
 int32_t ApplicationListener::AddRef() {
     return ++m_references;
 }
@@ -85,25 +63,6 @@ int32_t ApplicationListener::Release() {
 
 // The host owns the listener; the plug-in's releases never end its life.
 void ApplicationListener::Destroy(int32_t) {}
-
-HRESULT ApplicationListener::GetIDsOfNames(const char16_t* interfaceName,
-                                           const char16_t* methodName, int32_t* id) {
-    if (id == nullptr || methodName == nullptr ||
-        !Same(interfaceName, InterfaceName::kIApplicationEvent)) {
-        return E_FAIL;
-    }
-    for (const EventMethod& method : kEventMethods) {
-        if (CompareNoCase(methodName, method.name) == 0) {
-            *id = method.id;
-            return S_OK;
-        }
-    }
-    return E_FAIL;
-}
-
-HRESULT ApplicationListener::Invoke(int32_t, intptr_t, intptr_t) {
-    return E_FAIL;
-}
 
 HRESULT ApplicationListener::OnInit_Begin(IEventParamsInfo* params, int32_t* answer) {
     return RecordBegin("OnInit_Begin", params, answer);

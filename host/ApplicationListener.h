@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
+#include "DovezIduve3/EventListener.h"
 #include "ListenedEvent.h"
 
 namespace nimbo::host {
 
-class ApplicationListener final : public DovezIduve3::IApplicationEvent {
+class ApplicationListener final
+    : public DovezIduve3::CEventListener<DovezIduve3::IApplicationEvent> {
 public:
     using Observer = std::function<void(const ListenedEvent&)>;
 
@@ -35,13 +37,9 @@ public:
     // The module of the listener's code, which a module check of the listener compares with.
     static HMODULE Module();
 
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
     int32_t AddRef() override;
     int32_t Release() override;
     void Destroy(int32_t freeMemory) override;
-    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                          int32_t* id) override;
-    HRESULT Invoke(int32_t id, intptr_t arguments, intptr_t result) override;
 
     HRESULT OnInit_Begin(DovezIduve3::IEventParamsInfo* params, int32_t* answer) override;
     HRESULT OnInit_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;

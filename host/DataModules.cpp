@@ -20,9 +20,10 @@ constexpr int32_t kPasswordCount = 27;
 constexpr int32_t kFavoritesSummary = 28;
 constexpr int32_t kWholeFile = 5;
 
-bool Same(const char16_t* text, std::u16string_view expected) {
-    return text != nullptr && std::u16string_view(text) == expected;
-}
+constexpr EventMethodName kEventMethods[] = {
+    {u"OnCommand", Id::OnCommand},
+    {u"OnCommandEx", Id::OnCommandEx},
+};
 
 // The command through which a category's module reports its backup.
 int32_t ReportOf(ProfileFiles::Category category) {
@@ -43,7 +44,11 @@ int32_t ReportOf(ProfileFiles::Category category) {
 
 DataModules::DataModules(ProfileFiles& files, ILoginManager& login, INetworkManager& network,
                          IMainWndManager& mainWnd)
-    : m_files(files), m_login(login), m_network(network), m_mainWnd(mainWnd) {
+    : CEventListener(InterfaceName::kIMainWndManagerEvent, kEventMethods),
+      m_files(files),
+      m_login(login),
+      m_network(network),
+      m_mainWnd(mainWnd) {
     m_transfers.SetObserver([this](const TransferListener::Event& event) { OnTransferEnd(event); });
 }
 
@@ -103,38 +108,6 @@ void DataModules::OnTransferEnd(const TransferListener::Event& event) {
         const std::u16string path = Utf8ToWide(m_files.FileOf(pending.category).string());
         m_login.UpdateFileSyncInfoByLocalMd5(number, path.c_str());
     }
-}
-
-HRESULT DataModules::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    if (!Same(interfaceName, InterfaceName::kIMainWndManagerEvent) &&
-        !Same(interfaceName, InterfaceName::kIPVCDispatch) &&
-        !Same(interfaceName, InterfaceName::kIPVCUnknown)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IMainWndManagerEvent*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT DataModules::GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                                   int32_t* id) {
-    if (id == nullptr || methodName == nullptr ||
-        !Same(interfaceName, InterfaceName::kIMainWndManagerEvent)) {
-        return E_FAIL;
-    }
-    if (CompareNoCase(methodName, u"OnCommand") == 0) {
-        *id = Id::OnCommand;
-        return S_OK;
-    }
-    if (CompareNoCase(methodName, u"OnCommandEx") == 0) {
-        *id = Id::OnCommandEx;
-        return S_OK;
-    }
-    return E_FAIL;
 }
 
 HRESULT DataModules::OnCommand(int32_t command, int32_t value1, int32_t, IEventParamsInfo*) {

@@ -15,12 +15,13 @@
 #include <optional>
 
 #include "DovezIduve3/Automation.h"
+#include "DovezIduve3/EventListener.h"
 #include "ProfileFiles.h"
 #include "TransferListener.h"
 
 namespace nimbo::host {
 
-class DataModules final : public DovezIduve3::IMainWndManagerEvent {
+class DataModules final : public DovezIduve3::CEventListener<DovezIduve3::IMainWndManagerEvent> {
 public:
     using Category = ProfileFiles::Category;
 
@@ -49,13 +50,9 @@ public:
     // A transfer result the server accepted: 0 and 2 (taken) and 3 (unchanged).
     static bool Succeeded(intptr_t result);
 
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
     int32_t AddRef() override { return ++m_references; }
     int32_t Release() override { return m_references > 0 ? --m_references : 0; }
     void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                          int32_t* id) override;
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     HRESULT OnCommand(int32_t command, int32_t value1, int32_t value2,
                       DovezIduve3::IEventParamsInfo* params) override;

@@ -12,12 +12,7 @@ namespace {
 using namespace DovezIduve3;
 namespace Event = MethodId::LoginManagerEvent;
 
-struct EventMethod {
-    std::u16string_view name;
-    int32_t id;
-};
-
-constexpr EventMethod kEventMethods[] = {
+constexpr EventMethodName kEventMethods[] = {
     {u"OnLogin_End", Event::OnLogin_End},
     {u"OnLogout_Begin", Event::OnLogout_Begin},
     {u"OnLogout_End", Event::OnLogout_End},
@@ -29,11 +24,10 @@ constexpr EventMethod kEventMethods[] = {
     {u"OnCancelLogining", Event::OnCancelLogining},
 };
 
-bool Same(const char16_t* text, std::u16string_view expected) {
-    return text != nullptr && std::u16string_view(text) == expected;
-}
-
 }  // namespace
+
+LoginListener::LoginListener()
+    : CEventListener(InterfaceName::kILoginManagerEvent, kEventMethods) {}
 
 std::optional<intptr_t> LoginListener::LastValue(const std::string& name) const {
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
@@ -42,36 +36,6 @@ std::optional<intptr_t> LoginListener::LastValue(const std::string& name) const 
         }
     }
     return std::nullopt;
-}
-
-HRESULT LoginListener::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    if (!Same(interfaceName, InterfaceName::kILoginManagerEvent) &&
-        !Same(interfaceName, InterfaceName::kIPVCDispatch) &&
-        !Same(interfaceName, InterfaceName::kIPVCUnknown)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<ILoginManagerEvent*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT LoginListener::GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                                     int32_t* id) {
-    if (id == nullptr || methodName == nullptr ||
-        !Same(interfaceName, InterfaceName::kILoginManagerEvent)) {
-        return E_FAIL;
-    }
-    for (const EventMethod& method : kEventMethods) {
-        if (CompareNoCase(methodName, method.name) == 0) {
-            *id = method.id;
-            return S_OK;
-        }
-    }
-    return E_FAIL;
 }
 
 HRESULT LoginListener::Record(const char* name, std::optional<intptr_t> value) {

@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
+#include "DovezIduve3/EventListener.h"
 #include "ListenedEvent.h"
 
 namespace nimbo::host {
 
-class LoginListener final : public DovezIduve3::ILoginManagerEvent {
+class LoginListener final : public DovezIduve3::CEventListener<DovezIduve3::ILoginManagerEvent> {
 public:
     using Observer = std::function<void(const ListenedEvent&)>;
 
-    LoginListener() = default;
+    LoginListener();
     LoginListener(const LoginListener&) = delete;
     LoginListener& operator=(const LoginListener&) = delete;
 
@@ -29,13 +30,9 @@ public:
     // The value of the last event of that name, if it was heard.
     std::optional<intptr_t> LastValue(const std::string& name) const;
 
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
     int32_t AddRef() override { return ++m_references; }
     int32_t Release() override { return m_references > 0 ? --m_references : 0; }
     void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                          int32_t* id) override;
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     HRESULT OnLogin_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
     HRESULT OnLogout_Begin(DovezIduve3::IEventParamsInfo* params, int32_t* answer) override;

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
+#include "DovezIduve3/EventListener.h"
 
 namespace nimbo::host {
 
-class TransferListener final : public DovezIduve3::INetworkManagerEvent {
+class TransferListener final
+    : public DovezIduve3::CEventListener<DovezIduve3::INetworkManagerEvent> {
 public:
     struct Event {
         std::string name;
@@ -24,20 +26,16 @@ public:
     };
     using Observer = std::function<void(const Event&)>;
 
-    TransferListener() = default;
+    TransferListener();
     TransferListener(const TransferListener&) = delete;
     TransferListener& operator=(const TransferListener&) = delete;
 
     void SetObserver(Observer observer) { m_observer = std::move(observer); }
     const std::vector<Event>& Events() const { return m_events; }
 
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
     int32_t AddRef() override { return ++m_references; }
     int32_t Release() override { return m_references > 0 ? --m_references : 0; }
     void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                          int32_t* id) override;
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     HRESULT OnDownloadFile_Begin(DovezIduve3::IEventParamsInfo* params, int32_t* answer) override;
     HRESULT OnDownloadFile_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;

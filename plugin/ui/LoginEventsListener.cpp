@@ -12,11 +12,16 @@ namespace {
 using namespace DovezIduve3;
 namespace LoginEvent = MethodId::LoginManagerEvent;
 
-bool Same(const char16_t* text, std::u16string_view expected) {
-    return text != nullptr && std::u16string_view(text) == expected;
-}
+constexpr EventMethodName kHeard[] = {
+    {u"OnLogin_End", LoginEvent::OnLogin_End},
+    {u"OnEnrol_End", LoginEvent::OnEnrol_End},
+    {u"OnCancelLogining", LoginEvent::OnCancelLogining},
+};
 
 }  // namespace
+
+CLoginEventsListener::CLoginEventsListener()
+    : CEventListener(InterfaceName::kILoginManagerEvent, kHeard) {}
 
 void CLoginEventsListener::Add(ILoginFlow::IEvents* events) {
     if (std::find(m_windows.begin(), m_windows.end(), events) == m_windows.end()) {
@@ -36,41 +41,6 @@ void CLoginEventsListener::Notify(Call call) {
             call(*window);
         }
     }
-}
-
-HRESULT CLoginEventsListener::QueryInterface(const char16_t* interfaceName, void** object) {
-    if (object == nullptr) {
-        return E_NOINTERFACE;
-    }
-    if (!Same(interfaceName, InterfaceName::kILoginManagerEvent) &&
-        !Same(interfaceName, InterfaceName::kIPVCDispatch) &&
-        !Same(interfaceName, InterfaceName::kIPVCUnknown)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<ILoginManagerEvent*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT CLoginEventsListener::GetIDsOfNames(const char16_t* interfaceName,
-                                            const char16_t* methodName, int32_t* id) {
-    if (id == nullptr || methodName == nullptr ||
-        !Same(interfaceName, InterfaceName::kILoginManagerEvent)) {
-        return E_FAIL;
-    }
-    constexpr std::pair<std::u16string_view, int32_t> kHeard[] = {
-        {u"OnLogin_End", LoginEvent::OnLogin_End},
-        {u"OnEnrol_End", LoginEvent::OnEnrol_End},
-        {u"OnCancelLogining", LoginEvent::OnCancelLogining},
-    };
-    for (const auto& [name, number] : kHeard) {
-        if (nimbo::CompareNoCase(methodName, name) == 0) {
-            *id = number;
-            return S_OK;
-        }
-    }
-    return E_FAIL;
 }
 
 HRESULT CLoginEventsListener::OnLogin_End(intptr_t result, IEventParamsInfo*) {

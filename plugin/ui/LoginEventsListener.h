@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
+#include "DovezIduve3/EventListener.h"
 #include "ui/LoginFlow.h"
 
 namespace X {
 
-class CLoginEventsListener final : public DovezIduve3::ILoginManagerEvent {
+class CLoginEventsListener final
+    : public DovezIduve3::CEventListener<DovezIduve3::ILoginManagerEvent> {
 public:
+    CLoginEventsListener();
+
     void Add(ILoginFlow::IEvents* events);
     void Remove(ILoginFlow::IEvents* events);
     bool IsEmpty() const { return m_windows.empty(); }
 
-    HRESULT QueryInterface(const char16_t* interfaceName, void** object) override;
     int32_t AddRef() override { return ++m_references; }
     int32_t Release() override { return m_references > 0 ? --m_references : 0; }
     void Destroy(int32_t) override {}
-    HRESULT GetIDsOfNames(const char16_t* interfaceName, const char16_t* methodName,
-                          int32_t* id) override;
-    HRESULT Invoke(int32_t, intptr_t, intptr_t) override { return E_FAIL; }
 
     HRESULT OnLogin_End(intptr_t result, DovezIduve3::IEventParamsInfo* params) override;
     HRESULT OnLogout_Begin(DovezIduve3::IEventParamsInfo*, int32_t*) override { return S_OK; }
