@@ -242,35 +242,14 @@ TEST(CrossProcessWindows, SharedMemoryTravelsBetweenProcesses) {
     EXPECT_FALSE(std::filesystem::exists(entryOf(thirdId)));
 }
 
-// Connects to the socket as the given user (keeping the right to pass folder permissions, so
-// that only the peer check can stop it) and sends; 0 when the listener hung up unanswered, 1
-// when it answered, 2 and up when the attempt could not be staged.
-int SendAsUser(uid_t user, const std::string& socketPath, const std::string& frame) {
-    if (user != ::geteuid()) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
-            ::syscall(SYS_capget, &header, data) != 0) {
-            return 2;
-        }
-        data[0].effective = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-        if (::syscall(SYS_capset, &header, data) != 0) {
-            return 2;
-        }
+std::string Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        return 3;
-    }
-    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(frame.size())) {
-        return 0;
-    }
-    nimbo::detail::WindowReply reply;
-    return ::recv(fd, &reply, sizeof(reply), MSG_WAITALL) == sizeof(reply) ? 1 : 0;
+    return hex;
 }
 
 TEST(CrossProcessWindows, RefusesMessagesFromAnotherUser) {
@@ -302,10 +281,9 @@ TEST(CrossProcessWindows, RefusesMessagesFromAnotherUser) {
         // Root first, to show that the same request gets through from the same user.
         for (const Case c : {Case{0, 1}, Case{65534, 0}}) {
             const int before = received;
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::_exit(SendAsUser(c.user, socketPath, frame));
-            }
+            // The peer acts as the user: a forked copy of this process may not.
+            const pid_t child =
+                SpawnPeer({"--send-as", std::to_string(c.user), socketPath, Hex(frame)});
             ASSERT_GT(child, 0);
             // Serve the send, if it comes, until the child is done.
             int status = 0;

@@ -1,6 +1,8 @@
 #include "MessageTestSupport.h"
 
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <future>
 
@@ -76,6 +78,29 @@ void RunOnFreshThread(const std::function<void()>& body) {
 bool IsReadable(int fd, int timeoutMs) {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, timeoutMs) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+pid_t SpawnPeer(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{NIMBO_TEST_PEER};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t peer = -1;
+    if (::posix_spawn(&peer, NIMBO_TEST_PEER, nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return peer;
+}
+
+int WaitForPeer(pid_t peer) {
+    int status = 0;
+    if (peer < 0 || ::waitpid(peer, &status, 0) != peer || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 }  // namespace nimbo::test

@@ -2,9 +2,13 @@
 // message loop, and running a test body on a thread of its own so that its queue starts empty.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "nimbo/Message.h"
 
@@ -39,5 +43,12 @@ void RunOnFreshThread(const std::function<void()>& body);
 
 // Polls fd for reading; true when readable within the time.
 bool IsReadable(int fd, int timeoutMs);
+
+// Starts the test peer program with arguments (never a fork of the test process, whose other
+// threads make anything but async-signal-safe calls unsafe in a forked child): its process id,
+// or -1.
+pid_t SpawnPeer(const std::vector<std::string>& arguments);
+// Waits for a process SpawnPeer started: its exit status, or -1 when it did not exit normally.
+int WaitForPeer(pid_t peer);
 
 }  // namespace nimbo::test

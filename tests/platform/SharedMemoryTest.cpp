@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <string>
 
+#include "MessageTestSupport.h"
 #include "Watchdog.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
 
 namespace {
+
+using nimbo::test::SpawnPeer;
+using nimbo::test::WaitForPeer;
 
 std::u16string UniqueName(const std::string& what) {
     static int serial = 0;
@@ -31,20 +35,6 @@ HANDLE CreateBlock(const std::u16string& name, DWORD size) {
     return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
 }
 
-// Runs body in a forked child and gives its exit status (body's result), or -1.
-template <typename Body>
-int InChild(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 TEST(SharedMemory, RoundTripBetweenProcesses) {
     nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "shared memory round trip");
     const std::u16string name = UniqueName("trip");
@@ -56,16 +46,7 @@ TEST(SharedMemory, RoundTripBetweenProcesses) {
     words[0] = 0x12345678;
 
     // The reader opens the block by name, answers in it and closes its own handle.
-    const int answered = InChild([&] {
-        const HANDLE opened = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
-        auto* seen = static_cast<uint32_t*>(MapViewOfFile(opened, FILE_MAP_WRITE, 0, 0, 8));
-        if (seen == nullptr) {
-            return 1;
-        }
-        seen[1] = seen[0] + 1;
-        return UnmapViewOfFile(seen) && CloseHandle(opened) ? 0 : 2;
-    });
-    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(WaitForPeer(SpawnPeer({"--answer-block", nimbo::WideToUtf8(name)})), 0);
     EXPECT_EQ(words[1], 0x12345679u);
     // The reader's exit took nothing away: the name belongs to its creator.
     EXPECT_TRUE(std::filesystem::exists(EntryOf(name)));
@@ -98,16 +79,11 @@ TEST(SharedMemory, ExitRemovesTheBlocksTheProcessCreatedAndStillHolds) {
     nimbo::test::Watchdog watchdog(std::chrono::seconds(20), "shared memory at exit");
     const std::u16string first = UniqueName("first");
     const std::u16string second = UniqueName("second");
-    // exit() rather than _exit(): the clean-up runs as the process ends normally.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool made = CreateBlock(first, 16) != nullptr && CreateBlock(second, 16) != nullptr;
-        std::exit(made && std::filesystem::exists(EntryOf(first)) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The peer makes both and ends through exit(), holding them: the clean-up runs as a process
+    // ends normally.
+    EXPECT_EQ(WaitForPeer(SpawnPeer(
+                  {"--make-blocks", nimbo::WideToUtf8(first), nimbo::WideToUtf8(second)})),
+              0);
     EXPECT_FALSE(std::filesystem::exists(EntryOf(first)));
     EXPECT_FALSE(std::filesystem::exists(EntryOf(second)));
 }

@@ -4,6 +4,19 @@
 //                            each ending in a zero byte
 //   --window TITLE           runs a top-level window of class "NimboTestPeer" with that title
 //                            until it is closed; PeerMessages.h lists what it answers
+//   --answer-block NAME      opens the shared-memory block NAME, writes the number at its start
+//                            plus one after it and closes it; exits with 0 when it could
+//   --make-blocks NAME...    creates the blocks and ends through exit(), holding them; exits
+//                            with 0 when all were made
+//   --send-as USER SOCKET HEX  sends the frame HEX to the window socket as USER (see SendAsUser)
+//
+// The tests start it rather than fork themselves: a child forked from a test process whose
+// watchdog or message threads run may only call async-signal-safe functions.
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "../../platform/src/WindowWire.h"
 #include "PeerMessages.h"
 #include "nimbo/Message.h"
 #include "nimbo/SharedMemory.h"
@@ -95,6 +109,67 @@ LRESULT PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+int AnswerBlock(const char* name) {
+    const HANDLE opened =
+        OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, nimbo::Utf8ToWide(name).c_str());
+    auto* seen = static_cast<uint32_t*>(MapViewOfFile(opened, FILE_MAP_WRITE, 0, 0, 8));
+    if (seen == nullptr) {
+        return 1;
+    }
+    seen[1] = seen[0] + 1;
+    return UnmapViewOfFile(seen) && CloseHandle(opened) ? 0 : 2;
+}
+
+// The blocks stay open: the clean-up at a normal exit is what removes them.
+int MakeBlocks(int argc, char** argv) {
+    for (int index = 2; index < argc; ++index) {
+        if (CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                               nimbo::Utf8ToWide(argv[index]).c_str()) == nullptr) {
+            std::exit(1);
+        }
+    }
+    std::exit(0);
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t index = 0; index + 1 < hex.size(); index += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(index, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// Connects to the socket as the given user (keeping the right to pass folder permissions, so
+// that only the peer check can stop it) and sends; 0 when the listener hung up unanswered, 1
+// when it answered, 2 and up when the attempt could not be staged.
+int SendAsUser(uid_t user, const std::string& socketPath, const std::string& frame) {
+    if (user != ::geteuid()) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
+            ::syscall(SYS_capget, &header, data) != 0) {
+            return 2;
+        }
+        data[0].effective = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        if (::syscall(SYS_capset, &header, data) != 0) {
+            return 2;
+        }
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return 3;
+    }
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(frame.size())) {
+        return 0;
+    }
+    nimbo::detail::WindowReply reply;
+    return ::recv(fd, &reply, sizeof(reply), MSG_WAITALL) == sizeof(reply) ? 1 : 0;
+}
+
 int RunWindow(const char* title) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -124,6 +199,15 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0) {
         return RunWindow(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--answer-block") == 0) {
+        return AnswerBlock(argv[2]);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--make-blocks") == 0) {
+        return MakeBlocks(argc, argv);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--send-as") == 0) {
+        return SendAsUser(static_cast<uid_t>(std::stoul(argv[2])), argv[3], FromHex(argv[4]));
     }
     return 64;
 }
