@@ -1,12 +1,13 @@
 #include "AccountRecorder.h"
 
 #include "DataCacheInfo.h"
-#include "Plugin.h"
+#include "HostSite.h"
 #include "storage/LoginInfoStore.h"
 #include "support/DiagLog.h"
 
-CAccountRecorder::CAccountRecorder(CDataCacheInfo& cache, CLoginInfoStore& store)
-    : m_cache(cache), m_store(store) {}
+CAccountRecorder::CAccountRecorder(CDataCacheInfo& cache, CLoginInfoStore& store,
+                                   const CHostSite& host)
+    : m_cache(cache), m_store(store), m_host(host) {}
 
 void CAccountRecorder::StoreAsLoggedIn(LoginResultInfo info) const {
     m_store.ChooseAccountDataFolder(info, true);
@@ -16,7 +17,7 @@ void CAccountRecorder::StoreAsLoggedIn(LoginResultInfo info) const {
     if (m_store.SaveLoginInfo(info, true) == 0) {
         DIAG_LOG(2, u"CLoginManager::StoreAsLoggedIn失败，无法保存登录信息！");
     }
-    CPlugin::PushAccountState(true, true);
+    m_host.PushAccountState(CHostSite::AccountPush::kWithPictureAndRefresh);
 }
 
 void CAccountRecorder::StoreAsLoggedOut(LoginResultInfo info, bool clearAuto,
@@ -33,7 +34,7 @@ void CAccountRecorder::StoreAsLoggedOut(LoginResultInfo info, bool clearAuto,
     if (m_store.SaveLoginInfo(info, true) == 0) {
         DIAG_LOG(2, u"CLoginManager::StoreAsLoggedOut失败，无法保存登录信息！");
     }
-    CPlugin::PushAccountState(true, true);
+    m_host.PushAccountState(CHostSite::AccountPush::kWithPictureAndRefresh);
 }
 
 void CAccountRecorder::ForgetSavedPassword() const {

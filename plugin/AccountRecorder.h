@@ -6,11 +6,12 @@
 #include "storage/LoginResultInfo.h"
 
 class CDataCacheInfo;
+class CHostSite;
 class CLoginInfoStore;
 
 class CAccountRecorder {
 public:
-    CAccountRecorder(CDataCacheInfo& cache, CLoginInfoStore& store);
+    CAccountRecorder(CDataCacheInfo& cache, CLoginInfoStore& store, const CHostSite& host);
 
     // info as the logged-in account: its data folder chosen, its section written afresh (so keys
     // an earlier version left in it go).
@@ -26,4 +27,5 @@ private:
 
     CDataCacheInfo& m_cache;
     CLoginInfoStore& m_store;
+    const CHostSite& m_host;
 };

@@ -1,11 +1,10 @@
 #include "BackgroundManager.h"
 
-#include "PluginApplication.h"
 #include "nimbo/Message.h"
 #include "support/DiagLog.h"
 
-CBackgroundManager::CBackgroundManager(CPluginApplication* app)
-    : CEventsContainer(kEventsContainerTable, app), m_msgWnd(this) {}
+CBackgroundManager::CBackgroundManager(ICallCarrier& carrier, const Targets& targets)
+    : CEventsContainer(kEventsContainerTable, carrier), m_msgWnd(this), m_targets(targets) {}
 
 CBackgroundManager::~CBackgroundManager() = default;
 
@@ -57,11 +56,10 @@ void CBackgroundManager::HandlePendingResults() {
 }
 
 void CBackgroundManager::InstallListenerMap(CListenerMap* listeners) {
-    CPluginApplication* app = App();
-    app->SetSecondListenerMap(listeners);
-    app->GetMainWndManager().SetSecondListenerMap(listeners);
-    app->GetLoginManager().SetSecondListenerMap(listeners);
-    app->GetNetworkManager().SetSecondListenerMap(listeners);
+    m_targets.application.SetSecondListenerMap(listeners);
+    m_targets.mainWndManager.SetSecondListenerMap(listeners);
+    m_targets.loginManager.SetSecondListenerMap(listeners);
+    m_targets.networkManager.SetSecondListenerMap(listeners);
 }
 
 int CBackgroundManager::ProcessEvent(Listener*, TASKINFO*, intptr_t) {
@@ -88,13 +86,12 @@ void CBackgroundManager::OnTaskDone(TASKINFO* task, intptr_t result) {
     if (task == nullptr) {
         return;
     }
-    CPluginApplication* app = App();
     if (task->targetClass == TASKINFO::kApplication) {
-        app->FireEvent(task, result);
+        m_targets.application.FireEvent(task, result);
     } else if (task->targetClass == TASKINFO::kLoginManager) {
-        app->GetLoginManager().FireEvent(task, result);
+        m_targets.loginManager.FireEvent(task, result);
     } else if (task->targetClass == TASKINFO::kNetworkManager) {
-        app->GetNetworkManager().FireEvent(task, result);
+        m_targets.networkManager.FireEvent(task, result);
     }
 }
 
@@ -114,8 +111,7 @@ void CBackgroundManager::OnNotification(int type, intptr_t data) {
             OnServerState(data);
             break;
         case kNotifyFileSyncInfo:
-            App()->RaiseEvent(CPluginApplication::kRequestFileSyncInfo,
-                              CPluginApplication::kEventFileSyncInfoChanged, data);
+            m_targets.applicationEvents.RaiseFileSyncInfoChanged(data);
             break;
         case kNotifyHeadPictureUrl:
             OnHeadPictureUrl(data);
@@ -140,8 +136,7 @@ void CBackgroundManager::OnServerState(intptr_t record) {
     if (record != 0 && m_receiver != nullptr) {
         m_receiver->StoreServerState(record);
     }
-    App()->RaiseEvent(CPluginApplication::kRequestServerState,
-                      CPluginApplication::kEventServerStateChanged, 0);
+    m_targets.applicationEvents.RaiseServerStateChanged();
 }
 
 // The text arrives as a std::u16string the task allocated; it is freed here whatever happens.

@@ -15,8 +15,6 @@
 #include "Task.h"
 #include "WorkerThread.h"
 
-class CPluginApplication;
-
 class CBackgroundManager : public CEventsContainer<DovezIduve3::IEventsContainer>,
                            private CMsgWnd::IHandler {
 public:
@@ -44,7 +42,28 @@ public:
         ~INotificationReceiver() = default;
     };
 
-    explicit CBackgroundManager(CPluginApplication* app);
+    // The application's side of the worker results that are the application's own events.
+    class IApplicationEvents {
+    public:
+        virtual void RaiseServerStateChanged() = 0;
+        // info is the notification's record, which the event's receivers own.
+        virtual void RaiseFileSyncInfoChanged(intptr_t info) = 0;
+
+    protected:
+        ~IApplicationEvents() = default;
+    };
+
+    // The containers a finished task names by its target class, and those that hear this
+    // manager's listeners while it runs; all outlive the manager's Exit.
+    struct Targets {
+        CEventSource& application;
+        CEventSource& loginManager;
+        CEventSource& networkManager;
+        CEventSource& mainWndManager;
+        IApplicationEvents& applicationEvents;
+    };
+
+    CBackgroundManager(ICallCarrier& carrier, const Targets& targets);
     ~CBackgroundManager() override;
 
     // Creates the window, starts both workers and installs the listener map in the other
@@ -77,5 +96,6 @@ private:
     CMsgWnd m_msgWnd;
     std::unique_ptr<CWorkerThread> m_accountWorker;
     std::unique_ptr<CWorkerThread> m_syncWorker;
+    Targets m_targets;
     INotificationReceiver* m_receiver = nullptr;
 };

@@ -1,7 +1,7 @@
 // The base of every events container of the plug-in (the application, the background manager,
 // the login, network and main-window managers): a static automation object of Interface whose
 // listener methods are cross-thread stubs, with the dispatcher that runs carried calls on the
-// user-interface thread, the container's listener map and the raising of events (FireEvent).
+// user-interface thread, and the listeners and events of CEventSource.
 //
 // Listeners, the dispatcher, FireEvent and ProcessEvent run on the user-interface thread only;
 // the stubs may be called from any thread.
@@ -11,17 +11,14 @@
 
 #include "AutomationTables.h"
 #include "DovezIduve3/Automation.h"
-#include "ListenerMap.h"
+#include "EventSource.h"
 #include "PVCObject.h"
 #include "PluginCall.h"
-#include "TaskInfo.h"
-
-class CPluginApplication;
 
 template <class Interface>
-class CEventsContainer : public CPVCObject<Interface> {
+class CEventsContainer : public CPVCObject<Interface>, public CEventSource {
 public:
-    using Listener = DovezIduve3::IPVCUnknown;
+    using Listener = CEventSource::Listener;
 
     // IEventsContainer: 0 when the call ran (AddListener, RemoveListener); 1 when registered.
     int32_t AddListener(Listener* listener, HMODULE module) override {
@@ -57,49 +54,21 @@ public:
         }
     }
 
-    // Raises the event of task: first to the listeners of the second map (their answers do not
-    // count), then to the task's own listener if it names one (unchecked), else to this
-    // container's listeners in pointer order, skipping those whose module check fails and
-    // stopping with 1 at the first whose delivery answers non-zero.
-    int FireEvent(TASKINFO* task, intptr_t value) {
-        if (task == nullptr) {
-            return 0;
-        }
-        const auto deliver = [&](Listener* listener, HMODULE module) {
-            return CListenerMap::ModuleMatches(listener, module) &&
-                   ProcessEvent(listener, task, value) != 0;
-        };
-        if (m_secondListeners != nullptr) {
-            m_secondListeners->VisitInOrder(deliver);
-        }
-        if (task->listener != 0) {
-            return ProcessEvent(reinterpret_cast<Listener*>(task->listener), task, value);
-        }
-        return m_listeners.VisitInOrder(deliver) ? 1 : 0;
-    }
-
-    // Delivers task's event to one listener; a non-zero answer ends the delivery.
-    virtual int ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) = 0;
-
-    // The background manager's listeners, who hear every event of this container; null removes.
-    void SetSecondListenerMap(CListenerMap* listeners) { m_secondListeners = listeners; }
-    CListenerMap& Listeners() { return m_listeners; }
-
     // The listener methods as they run on the user-interface thread.
     void AddListenerImpl(Listener* listener, HMODULE module) {
         if (listener == nullptr) {
             return;
         }
-        m_listeners.Add(listener, module);
+        Listeners().Add(listener, module);
         OnListenerAdded(listener);
     }
-    void RemoveListenerImpl(Listener* listener) { m_listeners.Remove(listener); }
-    int32_t FindListenerImpl(Listener* listener) { return m_listeners.Contains(listener) ? 1 : 0; }
+    void RemoveListenerImpl(Listener* listener) { Listeners().Remove(listener); }
+    int32_t FindListenerImpl(Listener* listener) { return Listeners().Contains(listener) ? 1 : 0; }
 
 protected:
-    CEventsContainer(const CMethodTable& table, CPluginApplication* app)
+    CEventsContainer(const CMethodTable& table, ICallCarrier& carrier)
         : CPVCObject<Interface>(table, CPVCObjectCore::kStatic | CPVCObjectCore::kEventsContainer),
-          m_app(app) {}
+          m_carrier(&carrier) {}
     ~CEventsContainer() override = default;
 
     // Runs the calls of the object's own interface; unknown numbers are left alone.
@@ -111,26 +80,22 @@ protected:
     template <class... Args>
     int32_t CallForResult(int32_t method, Args... args) {
         return static_cast<int32_t>(
-            CallOnUiThread(m_app, CallTarget(), method, StubAnswer::kResult, args...));
+            CallOnUiThread(m_carrier, CallTarget(), method, StubAnswer::kResult, args...));
     }
     template <class Result, class... Args>
     Result CallForPointer(int32_t method, Args... args) {
         return FromCallValue<Result>(
-            CallOnUiThread(m_app, CallTarget(), method, StubAnswer::kResult, args...));
+            CallOnUiThread(m_carrier, CallTarget(), method, StubAnswer::kResult, args...));
     }
     template <class... Args>
     int32_t CallForStatus(int32_t method, Args... args) {
         return static_cast<int32_t>(
-            CallOnUiThread(m_app, CallTarget(), method, StubAnswer::kStatus, args...));
+            CallOnUiThread(m_carrier, CallTarget(), method, StubAnswer::kStatus, args...));
     }
-
-    CPluginApplication* App() const { return m_app; }
 
 private:
     // The identity of this object in a call record.
     const void* CallTarget() const { return static_cast<const Interface*>(this); }
 
-    CPluginApplication* m_app;
-    CListenerMap m_listeners;
-    CListenerMap* m_secondListeners = nullptr;
+    ICallCarrier* m_carrier;
 };

@@ -2,11 +2,13 @@
 
 #include "ConfigFileManager.h"
 #include "EventParamsInfo.h"
+#include "HostSite.h"
 #include "LoginInfo.h"
-#include "Plugin.h"
-#include "PluginApplication.h"
+#include "NetworkManager.h"
+#include "OrbNotifyEvent.h"
 #include "Security/AccountStringCipher.h"
 #include "common/LocalFile.h"
+#include "storage/LoginInfoStore.h"
 #include "tasks/AccountAnswers.h"
 #include "tasks/AccountRequests.h"
 #include "tasks/LoginTaskRecord.h"
@@ -27,30 +29,31 @@ constexpr int kTypeCookie = 5;
 
 }  // namespace
 
-CLoginManager::CLoginManager(CPluginApplication* app)
-    : CLoginManagerStub(app),
-      m_cache(app->GetDataCache()),
-      m_store(app->GetLoginInfoStore()),
-      m_background(app->GetBackgroundManager()),
-      m_mainWnd(app->GetMainWndManager()),
-      m_notifier(app->GetOrbNotifyEvent()),
-      m_recorder(m_cache, m_store),
-      m_webSignIn(m_store, m_cache),
-      m_headPicture(m_cache, app->GetMsgWnd()),
+CLoginManager::CLoginManager(const Parts& parts)
+    : CLoginManagerStub(parts.carrier),
+      m_application(parts.application),
+      m_host(parts.host),
+      m_exiting(parts.exiting),
+      m_cache(parts.cache),
+      m_store(parts.store),
+      m_background(parts.background),
+      m_notifier(parts.notifier),
+      m_recorder(m_cache, m_store, m_host),
+      m_webSignIn(m_store, m_cache, m_host.Tables()),
+      m_headPicture(m_cache, parts.applicationWindow),
       m_pictureCode(*this, m_cache),
       m_logout(*this, m_cache),
       m_fileSync(m_cache),
       m_adapter(this),
-      m_syncEnvironment(
-          {*this, app->GetNetworkManager(), m_mainWnd, m_notifier, m_cache, m_background}),
-      m_syncConfig(m_syncEnvironment, app->GetDataCache()) {}
+      m_syncEnvironment({*this, parts.network, parts.mainWnd, m_notifier, m_cache, m_background,
+                         m_host.Tables()}),
+      m_syncConfig(m_syncEnvironment, m_cache) {}
 
 int CLoginManager::Init() {
     m_background.SetNotificationReceiver(this);
     m_logout.Codes().SetWaitLimit(std::chrono::milliseconds(
         ConfigFileManager::Instance().TimeoutMs(ConfigFileManager::Timeout::LogoutWait)));
     m_adapter.Init();
-    m_mainWnd.SetCommandExecutor(&m_syncConfig);
     LoginByAutoImpl(0, 0, nullptr);
     return 1;
 }
@@ -60,7 +63,6 @@ int CLoginManager::Init() {
 void CLoginManager::Exit() {
     m_logout.WaitAtExit();
     m_adapter.Exit();
-    m_mainWnd.SetCommandExecutor(nullptr);
     m_syncEnvironment.RemoveListeners();
 }
 
@@ -74,7 +76,7 @@ LoginStatus CLoginManager::CurrentStatus() const {
 
 // The managers hand out the application that owns them.
 IApplication* CLoginManager::GetAppImpl() {
-    return App();
+    return &m_application;
 }
 
 int32_t CLoginManager::IsLoginedImpl() const {
@@ -544,7 +546,7 @@ bool CLoginManager::RequestPassword(const LoginResultInfo& info) {
     const bool allowed =
         info.errorCode == kAccountWrongPassword ||
         (info.errorCode == kAccountPasswordChanged && status != LoginStatus::LoggedOut &&
-         status != LoginStatus::LoggingOut && !App()->IsExiting());
+         status != LoginStatus::LoggingOut && m_exiting == 0);
     bool confirmed = false;
     if (allowed) {
         asking = true;
@@ -592,7 +594,7 @@ void CLoginManager::CheckHeadPicture(const std::u16string& file) {
         return;
     }
     m_headPicture.Check(file);
-    CPlugin::PushAccountState(true, true);
+    m_host.PushAccountState(CHostSite::AccountPush::kWithPictureAndRefresh);
 }
 
 void CLoginManager::SetCurrentParams(IEventParamsInfo* params) {

@@ -5,6 +5,7 @@
 // user-interface thread; the interface's cross-thread stubs are its base's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,10 +27,12 @@
 #include "storage/LoginResultInfo.h"
 
 class CDataCacheInfo;
+class CHostSite;
 class CLoginInfoStore;
 class CMainWndManager;
+class CMsgWnd;
+class CNetworkManager;
 class COrbNotifyEvent;
-class CPluginApplication;
 class CTask;
 class LoginTaskRecord;
 
@@ -67,7 +70,26 @@ public:
         ~IDialogs() = default;
     };
 
-    explicit CLoginManager(CPluginApplication* app);
+    // The application's parts the manager works with; each outlives it. The main-window manager,
+    // the notification window and the network manager are made after it and used only once the
+    // application runs.
+    struct Parts {
+        ICallCarrier& carrier;
+        // The application the manager hands out.
+        DovezIduve3::IApplication& application;
+        const CHostSite& host;
+        // Set by the host while the browser exits.
+        const std::atomic<int>& exiting;
+        CDataCacheInfo& cache;
+        CLoginInfoStore& store;
+        CBackgroundManager& background;
+        CMainWndManager& mainWnd;
+        COrbNotifyEvent& notifier;
+        const CMsgWnd& applicationWindow;
+        CNetworkManager& network;
+    };
+
+    explicit CLoginManager(const Parts& parts);
 
     // 0 when the manager could not start.
     int Init();
@@ -195,10 +217,12 @@ private:
     // Raises a login event with the current parameters, which take back what listeners wrote.
     int RaiseEvent(int request, int event, intptr_t value);
 
+    DovezIduve3::IApplication& m_application;
+    const CHostSite& m_host;
+    const std::atomic<int>& m_exiting;
     CDataCacheInfo& m_cache;
     CLoginInfoStore& m_store;
     CBackgroundManager& m_background;
-    CMainWndManager& m_mainWnd;
     // Made after this manager: used only once the application runs.
     COrbNotifyEvent& m_notifier;
     CAccountRecorder m_recorder;

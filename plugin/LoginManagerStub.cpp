@@ -78,8 +78,8 @@ constexpr CallEntry<CLoginManagerStub> kCalls[] = {
 
 }  // namespace
 
-CLoginManagerStub::CLoginManagerStub(CPluginApplication* app)
-    : CEventsContainer(kLoginManagerTable, app) {}
+CLoginManagerStub::CLoginManagerStub(ICallCarrier& carrier)
+    : CEventsContainer(kLoginManagerTable, carrier) {}
 
 void CLoginManagerStub::DispatchMethod(const PluginCall& call) {
     RunByTable(this, call, kCalls);

@@ -9,8 +9,6 @@
 
 #include "EventsContainer.h"
 
-class CPluginApplication;
-
 class CLoginManagerStub : public CEventsContainer<DovezIduve3::ILoginManager> {
 public:
     // The requests of the login events (the method that started the operation).
@@ -100,7 +98,7 @@ public:
     virtual int32_t VerifyPasswordImpl() = 0;
 
 protected:
-    explicit CLoginManagerStub(CPluginApplication* app);
+    explicit CLoginManagerStub(ICallCarrier& carrier);
     ~CLoginManagerStub() override = default;
 
 private:

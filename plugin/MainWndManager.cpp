@@ -3,8 +3,6 @@
 #include "DeliveryParams.h"
 #include "EventRoutes.h"
 #include "MainWndCommandRouter.h"
-#include "PluginApplication.h"
-#include "ui/UiCommandWnd.h"
 
 namespace {
 
@@ -18,35 +16,8 @@ constexpr CallEntry<CMainWndManager> kCalls[] = {
 
 }  // namespace
 
-CMainWndManager::CMainWndManager(CPluginApplication* app)
-    : CEventsContainer(kMainWndManagerTable, app), m_login(app->GetLoginManager()) {}
-
-CMainWndManager::~CMainWndManager() = default;
-
-void CMainWndManager::Init() {
-    auto commands = std::make_unique<X::CUiCommandWnd>(*App());
-    if (!commands->Create()) {
-        return;
-    }
-    m_uiCommands = std::move(commands);
-    if (m_login.GetDialogs() == nullptr) {
-        m_login.SetDialogs(m_uiCommands.get());
-    }
-}
-
-void CMainWndManager::Exit() {
-    if (!m_uiCommands) {
-        return;
-    }
-    if (m_login.GetDialogs() == m_uiCommands.get()) {
-        m_login.SetDialogs(nullptr);
-    }
-    m_uiCommands.reset();
-}
-
-HWND CMainWndManager::UiCommandWindow() const {
-    return m_uiCommands ? m_uiCommands->Handle() : nullptr;
-}
+CMainWndManager::CMainWndManager(ICallCarrier& carrier, IApplication& application)
+    : CEventsContainer(kMainWndManagerTable, carrier), m_application(application) {}
 
 void CMainWndManager::DispatchMethod(const PluginCall& call) {
     RunByTable(this, call, kCalls);
@@ -63,7 +34,7 @@ int32_t CMainWndManager::Command(int32_t command, int32_t value1, int32_t value2
 
 // The managers hand out the application that owns them.
 IApplication* CMainWndManager::GetAppImpl() {
-    return App();
+    return &m_application;
 }
 
 int32_t CMainWndManager::CommandImpl(int32_t command, int32_t value1, int32_t value2, intptr_t,

@@ -9,13 +9,7 @@
 #include "EventsContainer.h"
 #include "MainWndCommand.h"
 
-class CLoginManager;
-class CPluginApplication;
 class IMainWndCommandExecutor;
-
-namespace X {
-class CUiCommandWnd;
-}
 
 class CMainWndManager : public CEventsContainer<DovezIduve3::IMainWndManager> {
 public:
@@ -25,13 +19,8 @@ public:
     static constexpr int32_t kEventCommand = 2000;
     static constexpr int32_t kEventCommandEx = 2001;
 
-    explicit CMainWndManager(CPluginApplication* app);
-    ~CMainWndManager() override;
-
-    // Creates the UI command window, through which the login manager opens its windows unless
-    // other windows were installed.
-    void Init();
-    void Exit();
+    // application is what get_App hands out.
+    CMainWndManager(ICallCarrier& carrier, DovezIduve3::IApplication& application);
 
     // IMainWndManager stubs.
     DovezIduve3::IApplication* get_App() override;
@@ -57,15 +46,9 @@ public:
     void SetCommandExecutor(IMainWndCommandExecutor* executor) { m_executor = executor; }
     IMainWndCommandExecutor* GetCommandExecutor() const { return m_executor; }
 
-    // The window that takes the login window's commands; null before Init or when it could not
-    // be made.
-    HWND UiCommandWindow() const;
-
 private:
     void DispatchMethod(const PluginCall& call) override;
 
-    // Made after this manager: used only once the application runs.
-    CLoginManager& m_login;
+    DovezIduve3::IApplication& m_application;
     IMainWndCommandExecutor* m_executor = nullptr;
-    std::unique_ptr<X::CUiCommandWnd> m_uiCommands;
 };

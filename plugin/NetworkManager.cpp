@@ -1,8 +1,9 @@
 #include "NetworkManager.h"
 
+#include "BackgroundManager.h"
+#include "DataCacheInfo.h"
 #include "EventParamsInfo.h"
 #include "EventRoutes.h"
-#include "PluginApplication.h"
 #include "tasks/TaskDownloadFile.h"
 #include "tasks/TaskHeadImage.h"
 #include "tasks/TaskUploadFile.h"
@@ -100,10 +101,12 @@ bool IsAsyn(IEventParamsInfo* params) {
 
 }  // namespace
 
-CNetworkManager::CNetworkManager(CPluginApplication* app)
-    : CEventsContainer(kNetworkManagerTable, app),
-      m_cache(app->GetDataCache()),
-      m_background(app->GetBackgroundManager()) {}
+CNetworkManager::CNetworkManager(ICallCarrier& carrier, IApplication& application,
+                                 CDataCacheInfo& cache, CBackgroundManager& background)
+    : CEventsContainer(kNetworkManagerTable, carrier),
+      m_application(application),
+      m_cache(cache),
+      m_background(background) {}
 
 void CNetworkManager::Init() {}
 
@@ -153,7 +156,7 @@ int32_t CNetworkManager::DownloadHeadImage(const char16_t* url, intptr_t tag,
 
 // The managers hand out the application that owns them.
 IApplication* CNetworkManager::GetAppImpl() {
-    return App();
+    return &m_application;
 }
 
 int32_t CNetworkManager::DownloadFileImpl(const char16_t* localPath, int32_t fileType,

@@ -11,7 +11,6 @@
 
 class CBackgroundManager;
 class CDataCacheInfo;
-class CPluginApplication;
 
 class CNetworkManager : public CEventsContainer<DovezIduve3::INetworkManager> {
 public:
@@ -24,7 +23,9 @@ public:
         kRequestDownloadHeadImage = 2004,
     };
 
-    explicit CNetworkManager(CPluginApplication* app);
+    // application is what get_App hands out.
+    CNetworkManager(ICallCarrier& carrier, DovezIduve3::IApplication& application,
+                    CDataCacheInfo& cache, CBackgroundManager& background);
 
     void Init();
     void Exit();
@@ -78,6 +79,7 @@ private:
     void QueueTransfer(int32_t request, FileTransferParams transfer,
                        DovezIduve3::IEventParamsInfo* params);
 
+    DovezIduve3::IApplication& m_application;
     CDataCacheInfo& m_cache;
     CBackgroundManager& m_background;
 };

@@ -26,11 +26,10 @@
 class CDataCacheInfo;
 class CLoginInfoStore;
 class CMainWndManager;
-class CPluginApplication;
 
 class COrbNotifyEvent final : private CMsgWnd::IHandler {
 public:
-    explicit COrbNotifyEvent(CPluginApplication* app);
+    COrbNotifyEvent(CMainWndManager& mainWnd, CDataCacheInfo& cache, CLoginInfoStore& store);
     ~COrbNotifyEvent();
     COrbNotifyEvent(const COrbNotifyEvent&) = delete;
     COrbNotifyEvent& operator=(const COrbNotifyEvent&) = delete;

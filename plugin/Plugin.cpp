@@ -9,8 +9,6 @@
 #include "ConfigFileManager.h"
 #include "PluginApplication.h"
 #include "common/PluginPaths.h"
-#include "nimbo/Process.h"
-#include "nimbo/Strings.h"
 #include "support/DailyLog.h"
 #include "support/DiagLog.h"
 #include "support/StatStore.h"
@@ -22,10 +20,7 @@ namespace {
 DovezIduve3::INimboHost* g_host = nullptr;
 int32_t g_pluginId = 0;
 CHostTables g_hostTables;
-int g_closing = 0;
-
-std::mutex g_stateMutex;
-int g_state = CPlugin::kNotStarted;
+CPluginState g_pluginState;
 
 std::mutex g_appMutex;
 CPluginApplication* g_app = nullptr;
@@ -48,7 +43,7 @@ TableSlot SlotValue(Fn function) {
 CPluginApplication* GetApp() {
     std::lock_guard lock(g_appMutex);
     if (g_app == nullptr) {
-        g_app = new (std::nothrow) CPluginApplication();
+        g_app = new (std::nothrow) CPluginApplication(g_hostTables, g_pluginState);
     }
     return g_app;
 }
@@ -108,7 +103,7 @@ void CPlugin::RegisterFrameCallbacks() {
 
 int CPlugin::SetSite(bool start) {
     if (!start) {
-        g_closing = 1;
+        g_pluginState.SetClosing();
     }
     if (HasSessionMarker()) {
         return 0;
@@ -122,59 +117,39 @@ int CPlugin::SetSite(bool start) {
         return 0;
     }
     if (start) {
-        PushAccountState(false, false);
-        if (!AdvanceState(kNotStarted, kStarting)) {
+        app->GetHostSite().PushAccountState(CHostSite::AccountPush::kNameAndState);
+        if (!g_pluginState.Advance(CPluginState::kNotStarted, CPluginState::kStarting)) {
             return 1;
         }
         const int result = app->Init();
         if (result != 0) {
             app->FinishMigration();
         }
-        SetState(kRunning);
+        g_pluginState.Set(CPluginState::kRunning);
         return result;
     }
-    if (AdvanceState(kRunning, kStopping)) {
+    if (g_pluginState.Advance(CPluginState::kRunning, CPluginState::kStopping)) {
         app->Exit();
         ReleaseApp();
-        SetState(kStopped);
+        g_pluginState.Set(CPluginState::kStopped);
     }
     return 1;
 }
 
-bool CPlugin::AdvanceState(int from, int to) {
-    std::lock_guard lock(g_stateMutex);
-    if (g_state != from) {
-        return false;
-    }
-    g_state = to;
-    return true;
-}
-
-void CPlugin::SetState(int state) {
-    std::lock_guard lock(g_stateMutex);
-    g_state = state;
-}
-
 int CPlugin::GetState() {
-    std::lock_guard lock(g_stateMutex);
-    return g_state;
+    return g_pluginState.Get();
 }
 
 bool CPlugin::IsPluginReady() {
-    const int state = GetState();
-    return state == kRunning || state == kStopping;
+    return g_pluginState.IsReady();
 }
 
 bool CPlugin::IsClosing() {
-    return g_closing != 0;
+    return g_pluginState.IsClosing();
 }
 
 bool CPlugin::HasSessionMarker() {
-    const char16_t* commandLine = GetCommandLineW();
-    if (commandLine == nullptr) {
-        return false;
-    }
-    return nimbo::ToLowerCase(commandLine).find(u"nimbosess") != std::u16string::npos;
+    return CPluginState::HasSessionMarker();
 }
 
 INimboHost* CPlugin::Host() {
@@ -187,23 +162,6 @@ int32_t CPlugin::PluginId() {
 
 const CHostTables& CPlugin::HostTables() {
     return g_hostTables;
-}
-
-void CPlugin::PushAccountState(bool withPicture, bool withRefresh) {
-    CPluginApplication* app = GetApp();
-    if (app == nullptr) {
-        return;
-    }
-    const CDataCacheInfo::AccountState account = app->GetDataCache().GetAccountState();
-    if (withPicture) {
-        app->PushAccountPicture(account);
-    }
-    g_hostTables.SetAccountName(account.userName.c_str());
-    g_hostTables.SetAccountState(account.loginStatus == LoginStatus::LoggedIn ? 1 : 0,
-                                 account.isAuto != 0 && !account.qt.empty() ? 1 : 0);
-    if (withRefresh) {
-        g_hostTables.Refresh();
-    }
 }
 
 int32_t CPlugin::OnExternalItemMsg(ExternalItemMsgRecord*) {

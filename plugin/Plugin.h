@@ -1,25 +1,20 @@
 // The host-facing layer: the module-wide state (host object, plug-in id, host tables, the start
-// and stop state) and the functions the host calls. Every entry point and callback runs on the
-// host's user-interface thread; the state and the application pointer carry their own locks.
+// and stop state) and the functions the host calls. Only the entry points (the exports and the
+// registered callbacks) use it; the components below get what the host gave through the
+// application's CHostSite. Every entry point and callback runs on the host's user-interface
+// thread; the state and the application pointer carry their own locks.
 #pragma once
 
 #include <cstdint>
 
 #include "DovezIduve3/HostInterface.h"
 #include "HostTables.h"
+#include "PluginState.h"
 
 class CPluginApplication;
 
 class CPlugin {
 public:
-    enum State : int {
-        kNotStarted = 0,
-        kStarting = 1,
-        kRunning = 2,
-        kStopping = 3,
-        kStopped = 4,
-    };
-
     // The steps of Ext_Init; 0 when the plug-in started, 1 otherwise.
     static int32_t ExtInit(DovezIduve3::INimboHost* host, int32_t pluginId);
     // Starts (start true) or stops the plug-in.
@@ -36,10 +31,6 @@ public:
     static int32_t PluginId();
     static const CHostTables& HostTables();
 
-    // Pushes the cached account to the host's toolbar: its name, then its state; optionally the
-    // picture first and a refresh last.
-    static void PushAccountState(bool withPicture, bool withRefresh);
-
     static int32_t OnExternalItemMsg(DovezIduve3::ExternalItemMsgRecord* record);
     static int32_t OnExternalItemMsg2(DovezIduve3::ExternalItemMsgRecord* record);
     static int32_t Frame_OnFaceAeroMouseAction(intptr_t frame, intptr_t unused, int32_t kind);
@@ -48,8 +39,6 @@ public:
 private:
     static void RegisterItemMsgCallbacks();
     static void RegisterFrameCallbacks();
-    static bool AdvanceState(int from, int to);
-    static void SetState(int state);
 };
 
 // The single application, created on first use; null only when it could not be allocated.

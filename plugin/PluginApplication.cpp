@@ -1,10 +1,8 @@
 #include "PluginApplication.h"
 
 #include "AutomationStrings.h"
-#include "DovezIduve3/ImageHandle.h"
 #include "EventRoutes.h"
 #include "LoginInfo.h"
-#include "Plugin.h"
 #include "common/PluginPaths.h"
 #include "nimbo/Message.h"
 #include "nimbo/Profile.h"
@@ -13,7 +11,7 @@
 #include "support/DiagLog.h"
 #include "support/ExitStatistics.h"
 #include "support/MachineIdentity.h"
-#include "ui/AccountPicture.h"
+#include "support/NetworkAnomalyReport.h"
 #include "ui/Gl.h"
 
 namespace {
@@ -67,23 +65,30 @@ constexpr CallEntry<CPluginApplication> kCalls[] = {
     {Id::SaveSectionLoginInfo, kRunCall<&CPluginApplication::SaveSectionLoginInfoImpl>},
 };
 
+const CHostTables kNoHostTables;
+const CPluginState kNeverStarted;
+
 }  // namespace
 
-CPluginApplication::CPluginApplication()
-    : CEventsContainer(kApplicationTable, this),
+CPluginApplication::CPluginApplication() : CPluginApplication(kNoHostTables, kNeverStarted) {}
+
+CPluginApplication::CPluginApplication(const CHostTables& hostTables,
+                                       const CPluginState& pluginState)
+    : CEventsContainer(kApplicationTable, *this),
       m_msgWnd(this),
       m_dataCache(CPluginPaths::DataFolder(), CPluginPaths::HostVersion(),
                   CPluginPaths::OwnVersion(), CPluginPaths::HostBaseName()),
-      m_backgroundManager(this),
+      m_hostSite(hostTables, pluginState, m_dataCache),
+      m_backgroundManager(*this,
+                          {*this, m_loginManager, m_networkManager, m_mainWndManager, *this}),
       m_loginInfoStore(&m_dataCache),
-      m_mainWndManager(this),
-      m_loginManager(this),
-      m_networkManager(this),
-      m_api(this),
-      m_infoPush(this),
-      m_userCenter(this),
-      m_orbNotifyEvent(this),
-      m_qaAutoTest(this) {
+      m_mainWndManager(*this, *this),
+      m_loginManager({*this, *this, m_hostSite, m_exiting, m_dataCache, m_loginInfoStore,
+                      m_backgroundManager, m_mainWndManager, m_orbNotifyEvent, m_msgWnd,
+                      m_networkManager}),
+      m_networkManager(*this, *this, m_dataCache, m_backgroundManager),
+      m_api(m_networkManager),
+      m_orbNotifyEvent(m_mainWndManager, m_dataCache, m_loginInfoStore) {
     if (!m_msgWnd.Create(CMsgWnd::MakeUniqueClassName())) {
         DIAG_LOG(2, u"%s::InitMessageWnd失败！", u"CPluginApplication");
     }
@@ -92,7 +97,7 @@ CPluginApplication::CPluginApplication()
 
 intptr_t CPluginApplication::MarshalCall(PluginCall* call) {
     const HWND window = m_callWindow.load();
-    if (window == nullptr) {
+    if (window == nullptr || m_hostSite.HasSessionMarker()) {
         return 1;
     }
     return SendMessageW(window, WM_PLUGIN_CALL, reinterpret_cast<WPARAM>(call), 0) != 0 ? 0 : 1;
@@ -109,6 +114,9 @@ int CPluginApplication::Init() {
         SetTimer(window, kTimerStartupReport, kStartupReportPeriod, nullptr);
         SetTimer(window, kTimerLoginReminder, kLoginReminderDelay, nullptr);
     }
+    SetNetworkAnomalyOwner([&tables = m_hostSite.Tables()] {
+        return reinterpret_cast<HWND>(tables.FrameWindow(tables.CurrentFrame()));
+    });
     RaiseEvent(kRequestStart, kEventInitBegin, 0);
     const int result = InitComponents();
     m_userCenter.Start();
@@ -142,6 +150,7 @@ int CPluginApplication::InitComponents() {
         DIAG_LOG(2, u"GetNetworkManager()->Init() 失败！");
         result = 0;
     }
+    m_mainWndManager.SetCommandExecutor(&m_loginManager.GetSyncConfig());
     if (StepFails(6, m_loginManager.Init() == 0)) {
         DIAG_LOG(2, u"GetLoginManager()->Init() 失败！");
         result = 0;
@@ -150,7 +159,7 @@ int CPluginApplication::InitComponents() {
         DIAG_LOG(2, u"X::gl::Init() 失败！");
         result = 0;
     }
-    m_mainWndManager.Init();
+    OpenUiCommands();
     if (StepFails(8, false)) {
         DIAG_LOG(2, u"GetMainWnd()->Init() 失败！");
         result = 0;
@@ -160,6 +169,32 @@ int CPluginApplication::InitComponents() {
         result = 0;
     }
     return result;
+}
+
+void CPluginApplication::OpenUiCommands() {
+    auto commands = std::make_unique<X::CUiCommandWnd>(
+        X::PluginServices{m_loginManager, m_loginInfoStore, m_dataCache, m_hostSite.Tables()});
+    if (!commands->Create()) {
+        return;
+    }
+    m_uiCommands = std::move(commands);
+    if (m_loginManager.GetDialogs() == nullptr) {
+        m_loginManager.SetDialogs(m_uiCommands.get());
+    }
+}
+
+void CPluginApplication::CloseUiCommands() {
+    if (!m_uiCommands) {
+        return;
+    }
+    if (m_loginManager.GetDialogs() == m_uiCommands.get()) {
+        m_loginManager.SetDialogs(nullptr);
+    }
+    m_uiCommands.reset();
+}
+
+HWND CPluginApplication::UiCommandWindow() const {
+    return m_uiCommands ? m_uiCommands->Handle() : nullptr;
 }
 
 void CPluginApplication::FinishMigration() {
@@ -178,7 +213,8 @@ void CPluginApplication::Exit() {
     RaiseEvent(kRequestExit, kEventExitEnd, 1);
 
     m_loginManager.Exit();
-    m_mainWndManager.Exit();
+    m_mainWndManager.SetCommandExecutor(nullptr);
+    CloseUiCommands();
     m_networkManager.Exit();
     m_backgroundManager.Exit();
     m_userCenter.Stop();
@@ -187,6 +223,7 @@ void CPluginApplication::Exit() {
     m_orbNotifyEvent.Exit();
     m_helpCtNet.Exit();
     m_qaAutoTest.Exit();
+    SetNetworkAnomalyOwner(nullptr);
     m_callWindow = nullptr;
     m_msgWnd.Destroy();
     m_started = 0;
@@ -210,16 +247,6 @@ void CPluginApplication::SendStartupReports() {
     }
     KillTimer(m_msgWnd.GetHwnd(), kTimerStartupReport);
     CDailyReport::SendStartupReports(hostVersion, CPluginPaths::OwnVersion(), GetMachineId());
-}
-
-void CPluginApplication::PushAccountPicture(const CDataCacheInfo::AccountState& account) {
-    const auto picture = X::AccountPicture::For(account.userName, account.headImagePath);
-    if (!picture) {
-        return;
-    }
-    const DovezIduve3::ImageHandleData image{picture->GetSize().width, picture->GetSize().height,
-                                             picture->Stride(), picture->Pixels()};
-    CPlugin::HostTables().SetAccountPicture(reinterpret_cast<intptr_t>(&image));
 }
 
 int CPluginApplication::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,6 +299,14 @@ void CPluginApplication::DispatchMethod(const PluginCall& call) {
 void CPluginApplication::RaiseEvent(int request, int event, intptr_t value) {
     TASKINFO task(u"", request, event);
     FireEvent(&task, value);
+}
+
+void CPluginApplication::RaiseServerStateChanged() {
+    RaiseEvent(kRequestServerState, kEventServerStateChanged, 0);
+}
+
+void CPluginApplication::RaiseFileSyncInfoChanged(intptr_t info) {
+    RaiseEvent(kRequestFileSyncInfo, kEventFileSyncInfoChanged, info);
 }
 
 int CPluginApplication::ProcessEvent(Listener* listener, TASKINFO* task, intptr_t value) {

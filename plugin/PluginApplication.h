@@ -1,5 +1,6 @@
 // The application object: owner of every component of the plug-in, built in a fixed order and
-// started and stopped in a fixed order. There is one per process (GetApp); it is never deleted.
+// started and stopped in a fixed order, each component handed what it uses when it is made.
+// There is one per process (GetApp); it is never deleted.
 // It is the static automation object behind IApplication and the events container of the start,
 // exit, server state and file sync events. It lives on the host's user-interface thread; other
 // threads reach it only through its window, which runs every carried interface call (its own and
@@ -12,6 +13,7 @@
 #include "BackgroundManager.h"
 #include "DataCacheInfo.h"
 #include "EventsContainer.h"
+#include "HostSite.h"
 #include "LoginManager.h"
 #include "MainWndManager.h"
 #include "MsgWnd.h"
@@ -25,8 +27,11 @@
 #include "tasks/HelpCtNet.h"
 #include "ucenter/InfoPush.h"
 #include "ucenter/UserCenterTracker.h"
+#include "ui/UiCommandWnd.h"
 
 class CPluginApplication : public CEventsContainer<DovezIduve3::IApplication>,
+                           public ICallCarrier,
+                           private CBackgroundManager::IApplicationEvents,
                            private CMsgWnd::IHandler {
 public:
     enum TimerId : UINT_PTR {
@@ -50,6 +55,9 @@ public:
     static constexpr int kEventServerStateChanged = 2004;
     static constexpr int kEventFileSyncInfoChanged = 2005;
 
+    // An application over what the host gave the plug-in; both outlive it.
+    CPluginApplication(const CHostTables& hostTables, const CPluginState& pluginState);
+    // An application of no host (tests and benchmarks): empty tables, never started.
     CPluginApplication();
     CPluginApplication(const CPluginApplication&) = delete;
     CPluginApplication& operator=(const CPluginApplication&) = delete;
@@ -103,8 +111,8 @@ public:
     int32_t SaveSectionLoginInfoImpl(const char16_t* section, DovezIduve3::ILoginInfo* info);
 
     // Sends a carried interface call to the window, from any thread: 0 when the window ran it, 1
-    // when there is no window.
-    intptr_t MarshalCall(PluginCall* call);
+    // when there is no window or the process carries the marker that keeps the plug-in inert.
+    intptr_t MarshalCall(PluginCall* call) override;
 
     CMsgWnd& GetMsgWnd() { return m_msgWnd; }
     CDataCacheInfo& GetDataCache() { return m_dataCache; }
@@ -115,14 +123,19 @@ public:
     CNetworkManager& GetNetworkManager() { return m_networkManager; }
     CRizarArizuApi& GetApi() { return m_api; }
     COrbNotifyEvent& GetOrbNotifyEvent() { return m_orbNotifyEvent; }
-
-    // Hands the host the account picture of the cached account.
-    void PushAccountPicture(const CDataCacheInfo::AccountState& account);
+    CHostSite& GetHostSite() { return m_hostSite; }
+    // The window that takes the login window's commands; null before Init or when it could not
+    // be made.
+    HWND UiCommandWindow() const;
 
     // Makes start-up step `step` (1 to 9) report a failure, so tests can see a failing start.
     void FailStartStepForTesting(int step) { m_failingStep = step; }
 
 private:
+    // CBackgroundManager::IApplicationEvents
+    void RaiseServerStateChanged() override;
+    void RaiseFileSyncInfoChanged(intptr_t info) override;
+
     void DispatchMethod(const PluginCall& call) override;
     // A new listener hears OnInit_End(1) at once, whether or not the start has finished.
     void OnListenerAdded(Listener* listener) override;
@@ -131,6 +144,10 @@ private:
     int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR id);
     int InitComponents();
+    // The UI command window, through which the login manager opens its windows unless other
+    // windows were installed, and its removal.
+    void OpenUiCommands();
+    void CloseUiCommands();
     bool StepFails(int step, bool failed) const;
     void RecordExitStatistics();
     void SendStartupReports();
@@ -139,6 +156,7 @@ private:
     // The window as other threads see it: set once created, cleared before it is destroyed.
     std::atomic<HWND> m_callWindow{nullptr};
     CDataCacheInfo m_dataCache;
+    CHostSite m_hostSite;
     CBackgroundManager m_backgroundManager;
     CLoginInfoStore m_loginInfoStore;
     CMainWndManager m_mainWndManager;
@@ -151,6 +169,7 @@ private:
     COrbNotifyEvent m_orbNotifyEvent;
     CQAAutoTest m_qaAutoTest;
     CHelpCtNet m_helpCtNet;
+    std::unique_ptr<X::CUiCommandWnd> m_uiCommands;
     std::atomic<int> m_exiting{0};  // set from any thread (SetExitingFlag is not carried)
     int m_started = 0;
 

@@ -13,8 +13,6 @@
 
 #include "nimbo/WinTypes.h"
 
-class CPluginApplication;
-
 inline constexpr UINT WM_PLUGIN_CALL = 0x5500;
 
 struct PluginCall {
@@ -31,9 +29,20 @@ struct PluginCall {
 // call itself (0 when it ran, non-zero otherwise) for methods without a result.
 enum class StubAnswer { kResult, kStatus };
 
-// Runs the call on the user-interface thread through app's window, unless the process carries
-// the command-line marker that keeps the plug-in inert. Returns the stub's answer.
-intptr_t SendPluginCall(CPluginApplication* app, PluginCall* call, StubAnswer answer);
+// The owner of the window whose thread (the user-interface thread) runs carried calls: the
+// application, as the stubs of its components see it.
+class ICallCarrier {
+public:
+    // Sends call to the window, from any thread: 0 when the window ran it, 1 when it did not
+    // (no window, or a plug-in kept inert).
+    virtual intptr_t MarshalCall(PluginCall* call) = 0;
+
+protected:
+    ~ICallCarrier() = default;
+};
+
+// Runs the call on the user-interface thread through the carrier. Returns the stub's answer.
+intptr_t SendPluginCall(ICallCarrier* carrier, PluginCall* call, StubAnswer answer);
 
 template <class T>
 intptr_t ToCallValue(T value) {
@@ -55,13 +64,13 @@ T FromCallValue(intptr_t value) {
 
 // The body of every stub: packs the arguments and sends the call.
 template <class... Args>
-intptr_t CallOnUiThread(CPluginApplication* app, const void* target, int32_t method,
+intptr_t CallOnUiThread(ICallCarrier* carrier, const void* target, int32_t method,
                         StubAnswer answer, Args... args) {
     static_assert(sizeof...(Args) <= PluginCall::kMaxArguments);
     intptr_t result = 0;
     PluginCall call{
         target, method, &result, static_cast<int32_t>(sizeof...(Args)), {ToCallValue(args)...}};
-    return SendPluginCall(app, &call, answer);
+    return SendPluginCall(carrier, &call, answer);
 }
 
 namespace plugin_call_detail {

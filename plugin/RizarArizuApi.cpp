@@ -4,9 +4,9 @@
 #include <string>
 
 #include "HeadPicture.h"
-#include "PluginApplication.h"
+#include "NetworkManager.h"
 
-CRizarArizuApi::CRizarArizuApi(CPluginApplication* app) : m_network(app->GetNetworkManager()) {}
+CRizarArizuApi::CRizarArizuApi(CNetworkManager& network) : m_network(network) {}
 
 int CRizarArizuApi::OnMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == CHeadPicture::kMsgDownloadHeadImage) {

@@ -5,14 +5,13 @@
 #include "nimbo/WinTypes.h"
 
 class CNetworkManager;
-class CPluginApplication;
 
 class CRizarArizuApi {
 public:
     static constexpr UINT kFirstMessage = 1125;
     static constexpr UINT kLastMessage = 1129;
 
-    explicit CRizarArizuApi(CPluginApplication* app);
+    explicit CRizarArizuApi(CNetworkManager& network);
     CRizarArizuApi(const CRizarArizuApi&) = delete;
     CRizarArizuApi& operator=(const CRizarArizuApi&) = delete;
 

@@ -27,12 +27,12 @@ int DecryptWithAccountKey(const char16_t* context, const char16_t* text, BSTR* o
 
 PLUGIN_EXPORT int32_t EncryptStringA(const char* context, const char* text, char* out,
                                      int32_t capacity) {
-    return CAnsiStringCipher::Run(u"EncryptStringA", EncryptWithAccountKey, context, text, out,
-                                  capacity);
+    return CAnsiStringCipher::Run(u"EncryptStringA", CPlugin::IsPluginReady(),
+                                  EncryptWithAccountKey, context, text, out, capacity);
 }
 
 PLUGIN_EXPORT int32_t DecryptStringA(const char* context, const char* text, char* out,
                                      int32_t capacity) {
-    return CAnsiStringCipher::Run(u"DecryptStringA", DecryptWithAccountKey, context, text, out,
-                                  capacity);
+    return CAnsiStringCipher::Run(u"DecryptStringA", CPlugin::IsPluginReady(),
+                                  DecryptWithAccountKey, context, text, out, capacity);
 }

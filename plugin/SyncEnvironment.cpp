@@ -4,11 +4,9 @@
 
 #include "BackgroundManager.h"
 #include "DataCacheInfo.h"
-#include "LoginManager.h"
+#include "HostTables.h"
 #include "MainWndManager.h"
-#include "NetworkManager.h"
 #include "OrbNotifyEvent.h"
-#include "Plugin.h"
 #include "common/LocalFile.h"
 #include "nimbo/Module.h"
 #include "nimbo/Paths.h"
@@ -84,7 +82,7 @@ void CSyncEnvironment::StartNetworkTest() {
 }
 
 bool CSyncEnvironment::ExportOptions(const std::u16string& path) {
-    return CPlugin::HostTables().SyncValues(kDefaultProfile, path.c_str()) != 0;
+    return m_components.hostTables.SyncValues(kDefaultProfile, path.c_str()) != 0;
 }
 
 // The user's own temporary folder under the application data, not the machine's shared one, where

@@ -4,27 +4,30 @@
 // counters. Lives as long as the login manager that owns it; used on the user-interface thread.
 #pragma once
 
+#include "DovezIduve3/Automation.h"
+#include "EventsContainer.h"
 #include "SyncConfig.h"
 #include "SyncLoginListener.h"
 #include "SyncNetworkListener.h"
 
 class CBackgroundManager;
 class CDataCacheInfo;
-class CLoginManager;
+class CHostTables;
 class CMainWndManager;
-class CNetworkManager;
 class COrbNotifyEvent;
 
 class CSyncEnvironment : public CSyncConfig::IEnvironment {
 public:
     // The components it reaches; the login manager owns it and may still be under construction.
+    // Of the login and network managers it only registers its listeners.
     struct Components {
-        CLoginManager& login;
-        CNetworkManager& network;
+        CEventsContainer<DovezIduve3::ILoginManager>& login;
+        CEventsContainer<DovezIduve3::INetworkManager>& network;
         CMainWndManager& mainWnd;
         COrbNotifyEvent& notifier;
         const CDataCacheInfo& cache;
         CBackgroundManager& background;
+        const CHostTables& hostTables;
     };
 
     explicit CSyncEnvironment(const Components& components) : m_components(components) {}

@@ -4,7 +4,7 @@
 
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
-#include "Plugin.h"
+#include "HostTables.h"
 #include "nimbo/Cookies.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -56,8 +56,9 @@ std::u16string ClientLoginT(std::u16string t) {
 
 }  // namespace
 
-CWebSignIn::CWebSignIn(const CLoginInfoStore& store, const CDataCacheInfo& cache)
-    : m_store(store), m_cache(cache) {}
+CWebSignIn::CWebSignIn(const CLoginInfoStore& store, const CDataCacheInfo& cache,
+                       const CHostTables& hostTables)
+    : m_store(store), m_cache(cache), m_hostTables(hostTables) {}
 
 // T marked as a client login, then T and Q set for the account web domain, and the site's logout
 // mark removed.
@@ -121,7 +122,7 @@ void CWebSignIn::OpenPartnerSignIn(int accountType) const {
             u"&r=" + nimbo::Utf8ToWide(std::to_string(GetTickCount()));
     }
     SyncLogin();
-    CPlugin::HostTables().OpenUrl(0, address.c_str(), 0);
+    m_hostTables.OpenUrl(0, address.c_str(), 0);
 }
 
 // Deletes the cookie on the account web site and the user-centre site, with the pseudo cookie

@@ -7,11 +7,13 @@
 #include <string>
 
 class CDataCacheInfo;
+class CHostTables;
 class CLoginInfoStore;
 
 class CWebSignIn {
 public:
-    CWebSignIn(const CLoginInfoStore& store, const CDataCacheInfo& cache);
+    CWebSignIn(const CLoginInfoStore& store, const CDataCacheInfo& cache,
+               const CHostTables& hostTables);
 
     // 1 when T and Q of the current account were set on the account web site; 0 when the user
     // turned the carrying off or the account has no usable cookies.
@@ -31,4 +33,5 @@ private:
 
     const CLoginInfoStore& m_store;
     const CDataCacheInfo& m_cache;
+    const CHostTables& m_hostTables;
 };

@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "Plugin.h"
 #include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
 #include "support/DiagLog.h"
@@ -41,10 +40,10 @@ int32_t CAnsiStringCipher::Call(const char16_t* name, const Operation& operation
     return code;
 }
 
-int32_t CAnsiStringCipher::Run(const char16_t* name, const Operation& operation,
+int32_t CAnsiStringCipher::Run(const char16_t* name, bool pluginRunning, const Operation& operation,
                                const char* context, const char* text, char* out, int32_t capacity) {
     DIAG_LOG(4, u"%s() 开始！\n", name);
-    if (!CPlugin::IsPluginReady() || out == nullptr || capacity < 1) {
+    if (!pluginRunning || out == nullptr || capacity < 1) {
         return 0;
     }
     const int32_t code = Call(name, operation, context, text, out, capacity);

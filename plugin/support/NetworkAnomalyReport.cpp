@@ -1,7 +1,9 @@
 #include "support/NetworkAnomalyReport.h"
 
+#include <mutex>
+#include <utility>
+
 #include "ConfigFileManager.h"
-#include "Plugin.h"
 #include "Security/DataEncryptEx.h"
 #include "common/HttpOpenUrl.h"
 #include "common/HttpSettings.h"
@@ -22,13 +24,20 @@ constexpr size_t kLongestEncodedCookie = 2083;
 constexpr int kReportTimeoutMs = 20000;
 constexpr char16_t kByteOrderMark = u'\xFEFF';
 
-HWND HostFrameWindow() {
-    const CHostTables& tables = CPlugin::HostTables();
-    return reinterpret_cast<HWND>(tables.FrameWindow(tables.CurrentFrame()));
+std::mutex g_ownerMutex;
+std::function<HWND()> g_owner;
+
+HWND OwnerWindow() {
+    std::function<HWND()> owner;
+    {
+        std::lock_guard lock(g_ownerMutex);
+        owner = g_owner;
+    }
+    return owner ? owner() : nullptr;
 }
 
 bool UserAgrees() {
-    return MessageBoxW(HostFrameWindow(), kQuestionText, kQuestionCaption,
+    return MessageBoxW(OwnerWindow(), kQuestionText, kQuestionCaption,
                        MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
@@ -75,6 +84,11 @@ void PostReport(const std::string& address, const std::string& body) {
 }
 
 }  // namespace
+
+void SetNetworkAnomalyOwner(std::function<HWND()> owner) {
+    std::lock_guard lock(g_ownerMutex);
+    g_owner = std::move(owner);
+}
 
 void ReportNetworkAnomaly(const LoginInfoRecord& info, const std::u16string& logName,
                           const std::string& diagnosticText) {

@@ -2,17 +2,12 @@
 // user-interface thread.
 #pragma once
 
-class CPluginApplication;
-
 class CQAAutoTest {
 public:
-    explicit CQAAutoTest(CPluginApplication* app) : m_app(app) {}
+    CQAAutoTest() = default;
     CQAAutoTest(const CQAAutoTest&) = delete;
     CQAAutoTest& operator=(const CQAAutoTest&) = delete;
 
     bool Init();
     void Exit();
-
-private:
-    CPluginApplication* m_app;
 };

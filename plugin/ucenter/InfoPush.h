@@ -2,17 +2,12 @@
 // Created and stopped on the user-interface thread.
 #pragma once
 
-class CPluginApplication;
-
 class CInfoPush {
 public:
-    explicit CInfoPush(CPluginApplication* app) : m_app(app) {}
+    CInfoPush() = default;
     CInfoPush(const CInfoPush&) = delete;
     CInfoPush& operator=(const CInfoPush&) = delete;
 
     bool Init();
     void Exit();
-
-private:
-    CPluginApplication* m_app;
 };

@@ -2,17 +2,12 @@
 // online time. Started and stopped on the user-interface thread.
 #pragma once
 
-class CPluginApplication;
-
 class CUserCenterTracker {
 public:
-    explicit CUserCenterTracker(CPluginApplication* app) : m_app(app) {}
+    CUserCenterTracker() = default;
     CUserCenterTracker(const CUserCenterTracker&) = delete;
     CUserCenterTracker& operator=(const CUserCenterTracker&) = delete;
 
     void Start();
     void Stop();
-
-private:
-    CPluginApplication* m_app;
 };

@@ -1,26 +1,28 @@
 #include "ui/PluginLoginFlow.h"
 
-#include "Plugin.h"
-#include "PluginApplication.h"
+#include "DataCacheInfo.h"
+#include "HostTables.h"
+#include "LoginManager.h"
 #include "nimbo/Display.h"
 #include "nimbo/Message.h"
+#include "storage/LoginInfoStore.h"
 #include "support/StatStore.h"
 #include "ui/ServerErrorText.h"
 
 namespace X {
 
-CPluginLoginFlow::CPluginLoginFlow(CPluginApplication& app, HWND commandWindow)
-    : m_app(app), m_commandWindow(commandWindow) {}
+CPluginLoginFlow::CPluginLoginFlow(const PluginServices& services, HWND commandWindow)
+    : m_services(services), m_commandWindow(commandWindow) {}
 
 CPluginLoginFlow::~CPluginLoginFlow() {
     if (!m_listener.IsEmpty()) {
-        m_app.GetLoginManager().RemoveListenerImpl(&m_listener);
+        m_services.login.RemoveListenerImpl(&m_listener);
     }
 }
 
 void CPluginLoginFlow::AddListener(IEvents* events) {
     if (m_listener.IsEmpty()) {
-        m_app.GetLoginManager().AddListenerImpl(&m_listener, nullptr);
+        m_services.login.AddListenerImpl(&m_listener, nullptr);
     }
     m_listener.Add(events);
 }
@@ -28,39 +30,39 @@ void CPluginLoginFlow::AddListener(IEvents* events) {
 void CPluginLoginFlow::RemoveListener(IEvents* events) {
     m_listener.Remove(events);
     if (m_listener.IsEmpty()) {
-        m_app.GetLoginManager().RemoveListenerImpl(&m_listener);
+        m_services.login.RemoveListenerImpl(&m_listener);
     }
 }
 
 std::vector<LoginInfoRecord> CPluginLoginFlow::SavedAccounts() {
     std::vector<LoginInfoRecord> saved;
-    m_app.GetLoginInfoStore().LoadLoginInfos(saved);
+    m_services.store.LoadLoginInfos(saved);
     return saved;
 }
 
 LoginResultInfo CPluginLoginFlow::CurrentAccount() {
-    return m_app.GetDataCache().GetLoginInfo();
+    return m_services.cache.GetLoginInfo();
 }
 
 bool CPluginLoginFlow::IsLoggedIn() {
-    return m_app.GetLoginManager().IsLoginedImpl() != 0;
+    return m_services.login.IsLoginedImpl() != 0;
 }
 
 int CPluginLoginFlow::LastErrorCode() {
-    return m_app.GetDataCache().GetLastErrorCode();
+    return m_services.cache.GetLastErrorCode();
 }
 
 std::u16string CPluginLoginFlow::ErrorText(int code) {
-    return CServerErrorText::Message(m_app.GetDataCache(), code);
+    return CServerErrorText::Message(m_services.cache, code);
 }
 
 bool CPluginLoginFlow::ShowsPartnerMarker() {
-    return m_app.GetLoginInfoStore().GetThirdAccount() != 0;
+    return m_services.store.GetThirdAccount() != 0;
 }
 
 std::vector<PromotionItem> CPluginLoginFlow::PromotionItems() {
     std::vector<PromotionItem> items;
-    for (const BackupCategory& row : m_app.GetLoginManager().GetSyncConfig().Rows()) {
+    for (const BackupCategory& row : m_services.login.GetSyncConfig().Rows()) {
         items.push_back({row.number, row.localCount});
     }
     return items;
@@ -69,7 +71,7 @@ std::vector<PromotionItem> CPluginLoginFlow::PromotionItems() {
 // The host gives the button in its frame window's coordinates.
 Rect CPluginLoginFlow::AccountButtonRect(HWND owner) {
     int32_t button[4] = {};
-    if (CPlugin::HostTables().AccountButtonRect(reinterpret_cast<intptr_t>(owner), button) == 0) {
+    if (m_services.hostTables.AccountButtonRect(reinterpret_cast<intptr_t>(owner), button) == 0) {
         return {};
     }
     RECT frame{};
@@ -81,20 +83,20 @@ Rect CPluginLoginFlow::AccountButtonRect(HWND owner) {
 }
 
 void CPluginLoginFlow::Login(const LoginResultInfo& record, intptr_t requester) {
-    m_app.GetLoginManager().Login(record, requester);
+    m_services.login.Login(record, requester);
 }
 
 void CPluginLoginFlow::Enrol(const std::u16string& email, const std::u16string& password,
                              intptr_t requester) {
-    m_app.GetLoginManager().Enrol(email, password, requester);
+    m_services.login.Enrol(email, password, requester);
 }
 
 void CPluginLoginFlow::Verify(const LoginResultInfo& record, intptr_t requester) {
-    m_app.GetLoginManager().VerifyWithPassword(record, requester);
+    m_services.login.VerifyWithPassword(record, requester);
 }
 
 void CPluginLoginFlow::NewPictureCode(LoginTaskRecord* record) {
-    m_app.GetLoginManager().NewPictureCode(record);
+    m_services.login.NewPictureCode(record);
 }
 
 void CPluginLoginFlow::CountUsage(CounterFile file, int counter) {

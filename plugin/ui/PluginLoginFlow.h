@@ -6,14 +6,13 @@
 
 #include "ui/LoginEventsListener.h"
 #include "ui/LoginFlow.h"
-
-class CPluginApplication;
+#include "ui/PluginServices.h"
 
 namespace X {
 
 class CPluginLoginFlow final : public ILoginFlow {
 public:
-    CPluginLoginFlow(CPluginApplication& app, HWND commandWindow);
+    CPluginLoginFlow(const PluginServices& services, HWND commandWindow);
     ~CPluginLoginFlow();
     CPluginLoginFlow(const CPluginLoginFlow&) = delete;
     CPluginLoginFlow& operator=(const CPluginLoginFlow&) = delete;
@@ -37,7 +36,7 @@ public:
     bool PostCommand(UINT command, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    CPluginApplication& m_app;
+    PluginServices m_services;
     HWND m_commandWindow;
     CLoginEventsListener m_listener;
 };

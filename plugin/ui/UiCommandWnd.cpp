@@ -1,11 +1,11 @@
 #include "ui/UiCommandWnd.h"
 
 #include "ConfigFileManager.h"
-#include "Plugin.h"
-#include "PluginApplication.h"
+#include "HostTables.h"
 #include "nimbo/Display.h"
 #include "nimbo/Message.h"
 #include "nimbo/MessageBox.h"
+#include "storage/LoginInfoStore.h"
 #include "support/MachineIdentity.h"
 #include "ui/LoginPage.h"
 #include "ui/LoginWnd.h"
@@ -16,7 +16,8 @@
 
 namespace X {
 
-CUiCommandWnd::CUiCommandWnd(CPluginApplication& app) : m_app(app), m_window(this) {}
+CUiCommandWnd::CUiCommandWnd(const PluginServices& services)
+    : m_services(services), m_window(this) {}
 
 CUiCommandWnd::~CUiCommandWnd() {
     Destroy();
@@ -26,7 +27,7 @@ bool CUiCommandWnd::Create() {
     if (!m_window.Create(CMsgWnd::MakeUniqueClassName())) {
         return false;
     }
-    m_flow = std::make_unique<CPluginLoginFlow>(m_app, m_window.GetHwnd());
+    m_flow = std::make_unique<CPluginLoginFlow>(m_services, m_window.GetHwnd());
     return true;
 }
 
@@ -37,7 +38,7 @@ void CUiCommandWnd::Destroy() {
 }
 
 HWND CUiCommandWnd::FrameWindow() const {
-    return reinterpret_cast<HWND>(CPlugin::HostTables().FrameWindow(0));
+    return reinterpret_cast<HWND>(m_services.hostTables.FrameWindow(0));
 }
 
 int CUiCommandWnd::ShowLogin(HWND parent, int page, bool switchAccount,
@@ -91,7 +92,7 @@ int CUiCommandWnd::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
                 reinterpret_cast<DeleteAccountRequest*>(lParam)));
             return 1;
         case UiCommand::kCancelLogin:
-            m_app.GetLoginManager().Cancel();
+            m_services.login.Cancel();
             return 1;
         default:
             return 0;
@@ -111,7 +112,7 @@ void CUiCommandWnd::OnFindPassword() {
     const std::u16string address =
         ConfigFileManager::Instance().ServerAddress(ConfigFileManager::Server::AccountWebSite) +
         u"/findpwd/?src=nimbo&mid=" + GetMachineId();
-    CPlugin::HostTables().OpenUrl(0, address.c_str(), 0);
+    m_services.hostTables.OpenUrl(0, address.c_str(), 0);
     if (CLoginWnd* window = CLoginWnd::Current()) {
         window->Close(false, true);
     }
@@ -125,11 +126,11 @@ void CUiCommandWnd::OnPartnerLogin(int id) {
     if (accountType == 0) {
         return;
     }
-    m_app.GetLoginInfoStore().SetThirdAccount(0);
+    m_services.store.SetThirdAccount(0);
     m_flow->CountUsage(ILoginFlow::CounterFile::First, UsageCounter::kPartnerLogin);
     LoginResultInfo record;
     record.accountType = accountType;
-    m_app.GetLoginManager().Login(record, 0);
+    m_services.login.Login(record, 0);
 }
 
 void CUiCommandWnd::OnDeleteAccount(std::unique_ptr<DeleteAccountRequest> request) {
@@ -141,7 +142,7 @@ void CUiCommandWnd::OnDeleteAccount(std::unique_ptr<DeleteAccountRequest> reques
         IDOK) {
         return;
     }
-    m_app.GetLoginInfoStore().DeleteLoginInfo(request->zid, false);
+    m_services.store.DeleteLoginInfo(request->zid, false);
     if (CLoginWnd* window = CLoginWnd::Current(); window != nullptr && IsWindow(request->page)) {
         window->RefillLoginPage();
     }

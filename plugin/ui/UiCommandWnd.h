@@ -9,9 +9,8 @@
 
 #include "LoginManager.h"
 #include "MsgWnd.h"
+#include "ui/PluginServices.h"
 #include "ui/ShowRequest.h"
-
-class CPluginApplication;
 
 namespace X {
 
@@ -19,7 +18,7 @@ class CPluginLoginFlow;
 
 class CUiCommandWnd final : private CMsgWnd::IHandler, public CLoginManager::IDialogs {
 public:
-    explicit CUiCommandWnd(CPluginApplication& app);
+    explicit CUiCommandWnd(const PluginServices& services);
     ~CUiCommandWnd();
     CUiCommandWnd(const CUiCommandWnd&) = delete;
     CUiCommandWnd& operator=(const CUiCommandWnd&) = delete;
@@ -43,7 +42,7 @@ private:
     void OnDeleteAccount(std::unique_ptr<struct DeleteAccountRequest> request);
     HWND FrameWindow() const;
 
-    CPluginApplication& m_app;
+    PluginServices m_services;
     CMsgWnd m_window;
     std::unique_ptr<CPluginLoginFlow> m_flow;
 };

@@ -34,7 +34,7 @@ protected:
         LoginFixture::SetUp();
         CStatStore::First().SetFile(Utf8ToWide((m_appData.Path() / "loginstat.ini").string()));
         StartApp();
-        m_window = m_app->GetMainWndManager().UiCommandWindow();
+        m_window = m_app->UiCommandWindow();
         ASSERT_NE(m_window, nullptr);
     }
 

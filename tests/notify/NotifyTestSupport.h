@@ -124,7 +124,8 @@ class NotifyFixture : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
+        m_notify = std::make_unique<COrbNotifyEvent>(
+            m_app->GetMainWndManager(), m_app->GetDataCache(), m_app->GetLoginInfoStore());
         ASSERT_EQ(m_notify->Init(), 1);
         m_app->GetMainWndManager().SetCommandExecutor(&m_executor);
     }

@@ -22,7 +22,8 @@ class RecordCopyTest : public nimbo::test::AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        m_notify = std::make_unique<COrbNotifyEvent>(m_app.get());
+        m_notify = std::make_unique<COrbNotifyEvent>(
+            m_app->GetMainWndManager(), m_app->GetDataCache(), m_app->GetLoginInfoStore());
         m_account.userName = u"Alice";
         m_account.accountType = 1;
         m_account.orbZid = u"z100";

@@ -67,8 +67,8 @@ TEST(AnsiStringCipherTest, TextsReachTheOperationAsWideText) {
 TEST(AnsiStringCipherTest, NothingHappensWhileThePluginIsNotRunning) {
     FakeOperation operation(u"out", 1);
     char buffer[8] = "untouch";
-    EXPECT_EQ(CAnsiStringCipher::Run(u"EncryptStringA", operation.AsOperation(), "c", "t", buffer,
-                                     sizeof(buffer)),
+    EXPECT_EQ(CAnsiStringCipher::Run(u"EncryptStringA", false, operation.AsOperation(), "c", "t",
+                                     buffer, sizeof(buffer)),
               0);
     EXPECT_STREQ(buffer, "untouch");
     EXPECT_EQ(operation.seenText, u"");

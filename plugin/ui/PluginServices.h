@@ -1,0 +1,19 @@
+// The plug-in's components the windows work with, handed by the main-window manager to the UI
+// command window and the login window's flow; each outlives the windows. UI thread.
+#pragma once
+
+class CDataCacheInfo;
+class CHostTables;
+class CLoginInfoStore;
+class CLoginManager;
+
+namespace X {
+
+struct PluginServices {
+    CLoginManager& login;
+    CLoginInfoStore& store;
+    CDataCacheInfo& cache;
+    const CHostTables& hostTables;
+};
+
+}  // namespace X
