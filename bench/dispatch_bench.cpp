@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "AutomationTables.h"
 #include "DovezIduve3/Automation.h"
-#include "PVCObject.h"
 #include "PluginApplication.h"
-#include "Task.h"
-#include "TaskInfo.h"
+#include "automation/AutomationTables.h"
+#include "automation/PVCObject.h"
+#include "dispatch/Task.h"
+#include "dispatch/TaskInfo.h"
 #include "nimbo/Message.h"
 #include "nimbo/System.h"
 

@@ -12,17 +12,17 @@
 
 #include <vector>
 
-#include "ui/Canvas.h"
-#include "ui/CheckBox.h"
-#include "ui/DemoWindow.h"
-#include "ui/EditBox.h"
-#include "ui/Gl.h"
-#include "ui/Label.h"
-#include "ui/Link.h"
-#include "ui/PictureButton.h"
-#include "ui/PictureIds.h"
-#include "ui/PictureResources.h"
-#include "ui/RichText.h"
+#include "ui/gallery/DemoWindow.h"
+#include "ui/toolkit/Canvas.h"
+#include "ui/toolkit/CheckBox.h"
+#include "ui/toolkit/EditBox.h"
+#include "ui/toolkit/Gl.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Link.h"
+#include "ui/toolkit/PictureButton.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/PictureResources.h"
+#include "ui/toolkit/RichText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FuzzInput.h"
-#include "SyncCategories.h"
+#include "sync/SyncCategories.h"
 #include "ucenter/NoticeBoard.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "FuzzInput.h"
 #include "nimbo/Strings.h"
-#include "ui/RichTextDocument.h"
+#include "ui/toolkit/RichTextDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

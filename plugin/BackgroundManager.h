@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "EventsContainer.h"
-#include "MsgWnd.h"
-#include "Task.h"
-#include "WorkerThread.h"
+#include "dispatch/EventsContainer.h"
+#include "dispatch/MsgWnd.h"
+#include "dispatch/Task.h"
+#include "dispatch/WorkerThread.h"
 
 class CBackgroundManager : public CEventsContainer<DovezIduve3::IEventsContainer>,
                            private CMsgWnd::IHandler {

@@ -1,7 +1,7 @@
 #include "HostSite.h"
 
 #include "DovezIduve3/ImageHandle.h"
-#include "ui/AccountPicture.h"
+#include "ui/windows/AccountPicture.h"
 
 CHostSite::CHostSite(const CHostTables& tables, const CPluginState& state, CDataCacheInfo& cache)
     : m_tables(tables), m_state(state), m_cache(cache) {}

@@ -11,20 +11,20 @@
 #include <optional>
 #include <string>
 
-#include "AccountFileSync.h"
-#include "AccountRecorder.h"
 #include "BackgroundManager.h"
-#include "HeadPicture.h"
 #include "LoginManagerStub.h"
 #include "LogoutCodes.h"
-#include "LogoutFlow.h"
 #include "OrbLoginAdapter.h"
-#include "PictureCodeFlow.h"
-#include "RunningLogins.h"
-#include "SyncConfig.h"
-#include "SyncEnvironment.h"
-#include "WebSignIn.h"
+#include "login/AccountFileSync.h"
+#include "login/AccountRecorder.h"
+#include "login/HeadPicture.h"
+#include "login/LogoutFlow.h"
+#include "login/PictureCodeFlow.h"
+#include "login/RunningLogins.h"
+#include "login/WebSignIn.h"
 #include "storage/LoginResultInfo.h"
+#include "sync/SyncConfig.h"
+#include "sync/SyncEnvironment.h"
 
 class CDataCacheInfo;
 class CHostSite;

@@ -1,7 +1,7 @@
 #include "LoginManagerStub.h"
 
-#include "EventRoutes.h"
-#include "LoginInfo.h"
+#include "automation/LoginInfo.h"
+#include "dispatch/EventRoutes.h"
 
 namespace {
 

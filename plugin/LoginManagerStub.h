@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "EventsContainer.h"
+#include "dispatch/EventsContainer.h"
 
 class CLoginManagerStub : public CEventsContainer<DovezIduve3::ILoginManager> {
 public:

@@ -2,8 +2,8 @@
 
 #include "BackgroundManager.h"
 #include "DataCacheInfo.h"
-#include "EventParamsInfo.h"
-#include "EventRoutes.h"
+#include "automation/EventParamsInfo.h"
+#include "dispatch/EventRoutes.h"
 #include "tasks/TaskDownloadFile.h"
 #include "tasks/TaskHeadImage.h"
 #include "tasks/TaskUploadFile.h"

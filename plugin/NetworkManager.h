@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "EventsContainer.h"
+#include "dispatch/EventsContainer.h"
 #include "tasks/FileTransferParams.h"
 
 class CBackgroundManager;

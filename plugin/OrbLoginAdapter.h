@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DovezIduve3/OrbLoginModule.h"
-#include "MsgWnd.h"
+#include "dispatch/MsgWnd.h"
 
 class CDataCacheInfo;
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
-#include "MsgWnd.h"
-#include "PVCObject.h"
+#include "automation/PVCObject.h"
+#include "dispatch/MsgWnd.h"
 #include "storage/LoginResultInfo.h"
 
 class CDataCacheInfo;

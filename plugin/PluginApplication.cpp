@@ -1,9 +1,9 @@
 #include "PluginApplication.h"
 
-#include "AutomationStrings.h"
-#include "EventRoutes.h"
-#include "LoginInfo.h"
+#include "automation/AutomationStrings.h"
+#include "automation/LoginInfo.h"
 #include "common/PluginPaths.h"
+#include "dispatch/EventRoutes.h"
 #include "nimbo/Message.h"
 #include "nimbo/Profile.h"
 #include "nimbo/Strings.h"
@@ -12,7 +12,7 @@
 #include "support/ExitStatistics.h"
 #include "support/MachineIdentity.h"
 #include "support/NetworkAnomalyReport.h"
-#include "ui/Gl.h"
+#include "ui/toolkit/Gl.h"
 
 namespace {
 

@@ -12,22 +12,22 @@
 
 #include "BackgroundManager.h"
 #include "DataCacheInfo.h"
-#include "EventsContainer.h"
 #include "HostSite.h"
 #include "LoginManager.h"
-#include "MainWndManager.h"
-#include "MsgWnd.h"
 #include "NetworkManager.h"
 #include "OrbNotifyEvent.h"
-#include "PluginCall.h"
 #include "RizarArizuApi.h"
+#include "dispatch/EventsContainer.h"
+#include "dispatch/MsgWnd.h"
+#include "dispatch/PluginCall.h"
 #include "liveupdate/LiveUpdate.h"
+#include "mainwnd/MainWndManager.h"
 #include "storage/LoginInfoStore.h"
 #include "support/QAAutoTest.h"
 #include "tasks/HelpCtNet.h"
 #include "ucenter/InfoPush.h"
 #include "ucenter/UserCenterTracker.h"
-#include "ui/UiCommandWnd.h"
+#include "ui/windows/UiCommandWnd.h"
 
 class CPluginApplication : public CEventsContainer<DovezIduve3::IApplication>,
                            public ICallCarrier,

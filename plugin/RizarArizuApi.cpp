@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "HeadPicture.h"
 #include "NetworkManager.h"
+#include "login/HeadPicture.h"
 
 CRizarArizuApi::CRizarArizuApi(CNetworkManager& network) : m_network(network) {}
 

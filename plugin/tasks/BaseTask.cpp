@@ -1,9 +1,9 @@
 #include "tasks/BaseTask.h"
 
 #include "ConfigFileManager.h"
-#include "WorkerThread.h"
 #include "common/HttpTransferEx.h"
 #include "common/LocalFile.h"
+#include "dispatch/WorkerThread.h"
 #include "nimbo/Format.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "DataCacheInfo.h"
-#include "Task.h"
+#include "dispatch/Task.h"
 #include "storage/LoginResultInfo.h"
 #include "tasks/FileTransferParams.h"
 #include "tasks/TaskEventTemplate.h"

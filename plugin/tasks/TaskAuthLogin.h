@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "Task.h"
 #include "common/HttpRequestRunner.h"
+#include "dispatch/Task.h"
 #include "tasks/AccountAnswers.h"
 #include "tasks/LoginTaskRecord.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Task.h"
+#include "dispatch/Task.h"
 #include "tasks/LoginTaskRecord.h"
 
 class CHttpTransferEx;

@@ -4,7 +4,7 @@
 // then event 2005 with 1 or 0. Runs once on a worker thread.
 #pragma once
 
-#include "Task.h"
+#include "dispatch/Task.h"
 #include "storage/LoginResultInfo.h"
 #include "tasks/TaskEventTemplate.h"
 

@@ -6,7 +6,7 @@
 #include <future>
 #include <string>
 
-#include "Task.h"
+#include "dispatch/Task.h"
 
 class CTaskEndSession : public CTask {
 public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "TaskInfo.h"
+#include "dispatch/TaskInfo.h"
 
 struct TaskEventTemplate {
     std::u16string targetClass;

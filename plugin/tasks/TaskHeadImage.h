@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Task.h"
+#include "dispatch/Task.h"
 #include "storage/LoginResultInfo.h"
 #include "tasks/TaskEventTemplate.h"
 

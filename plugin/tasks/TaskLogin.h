@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Task.h"
+#include "dispatch/Task.h"
 #include "tasks/LoginTaskRecord.h"
 #include "tasks/LoginTransfer.h"
 

@@ -2,7 +2,7 @@
 // with 1 when it arrived, else 0. Runs once on a worker thread.
 #pragma once
 
-#include "Task.h"
+#include "dispatch/Task.h"
 
 class CTaskNetTest : public CTask {
 public:

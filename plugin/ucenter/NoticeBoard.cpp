@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "ConfigFileManager.h"
-#include "SyncCategories.h"
 #include "common/Digest.h"
 #include "common/HttpTransferEx.h"
 #include "common/JsonRoot.h"
@@ -11,6 +10,7 @@
 #include "nimbo/System.h"
 #include "support/DiagLog.h"
 #include "support/UnixTime.h"
+#include "sync/SyncCategories.h"
 
 namespace {
 

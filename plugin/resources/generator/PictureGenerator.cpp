@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/PictureIds.h"
+#include "ui/toolkit/PictureIds.h"
 
 namespace {
 
@@ -598,7 +598,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Made by nimbo-ui-pictures at build time: the toolkit's PNG resources.\n"
-           "#include \"ui/PictureResources.h\"\n\nnamespace {\n\n";
+           "#include \"ui/toolkit/PictureResources.h\"\n\nnamespace {\n\n";
     const std::vector<Picture> pictures = AllPictures();
     for (const Picture& picture : pictures) {
         const std::string png = Render(picture);

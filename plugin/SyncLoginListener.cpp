@@ -1,6 +1,0 @@
-#include "SyncLoginListener.h"
-
-#include "AutomationTables.h"
-
-CSyncLoginListener::CSyncLoginListener()
-    : CPVCObject(kLoginManagerEventTable, CPVCObjectCore::kStatic) {}

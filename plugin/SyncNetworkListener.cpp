@@ -1,6 +1,0 @@
-#include "SyncNetworkListener.h"
-
-#include "AutomationTables.h"
-
-CSyncNetworkListener::CSyncNetworkListener()
-    : CPVCObject(kNetworkManagerEventTable, CPVCObjectCore::kStatic) {}
