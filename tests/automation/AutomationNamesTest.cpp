@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "AutomationTables.h"
 #include "DovezIduve3/Automation.h"
-#include "PVCObjectCore.h"
+#include "automation/AutomationTables.h"
+#include "automation/PVCObjectCore.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Reference counting and QueryInterface of the shared automation object base.
 #include <gtest/gtest.h>
 
-#include "AutomationTables.h"
 #include "DovezIduve3/Automation.h"
-#include "LoginInfo.h"
-#include "PVCObject.h"
+#include "automation/AutomationTables.h"
+#include "automation/LoginInfo.h"
+#include "automation/PVCObject.h"
 
 namespace {
 

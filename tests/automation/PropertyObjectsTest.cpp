@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "DovezIduve3/Automation.h"
-#include "EventParamsInfo.h"
-#include "FileSyncInfo.h"
-#include "LoginInfo.h"
+#include "automation/EventParamsInfo.h"
+#include "automation/FileSyncInfo.h"
+#include "automation/LoginInfo.h"
 #include "nimbo/Bstr.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "AppFixture.h"
 #include "Plugin.h"
-#include "PluginCall.h"
 #include "Watchdog.h"
+#include "dispatch/PluginCall.h"
 #include "nimbo/Message.h"
 
 extern "C" int32_t PluginGetApplication(void** application);

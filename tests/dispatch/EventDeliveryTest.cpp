@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "EventParams.h"
 #include "TestListener.h"
+#include "automation/EventParams.h"
 #include "nimbo/Module.h"
 
 namespace {

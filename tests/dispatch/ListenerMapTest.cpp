@@ -1,6 +1,6 @@
 // The listener map of an events container: pointer order, first module kept, walks that survive
 // listeners coming and going, and the module check.
-#include "ListenerMap.h"
+#include "dispatch/ListenerMap.h"
 
 #include <gtest/gtest.h>
 

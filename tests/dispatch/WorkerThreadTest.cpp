@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "MsgWnd.h"
-#include "Task.h"
 #include "Watchdog.h"
-#include "WorkerThread.h"
+#include "dispatch/MsgWnd.h"
+#include "dispatch/Task.h"
+#include "dispatch/WorkerThread.h"
 #include "nimbo/Message.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Logouts: the confirmation, the logout codes that hold a logout back until they are freed or
 // the wait limit has passed, and a listener that lets it go on at once.
-#include "EventParamsInfo.h"
 #include "LoginFixture.h"
 #include "Watchdog.h"
+#include "automation/EventParamsInfo.h"
 
 namespace nimbo::test {
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "LoginFixture.h"
-#include "MainWndManager.h"
 #include "Watchdog.h"
+#include "mainwnd/MainWndManager.h"
 #include "nimbo/Message.h"
 #include "nimbo/MessageBox.h"
 #include "nimbo/Profile.h"
 #include "nimbo/Strings.h"
 #include "storage/LoginInfoStore.h"
 #include "support/StatStore.h"
-#include "ui/LoginPage.h"
-#include "ui/UiCommands.h"
+#include "ui/windows/LoginPage.h"
+#include "ui/windows/UiCommands.h"
 
 namespace nimbo::test {
 namespace {

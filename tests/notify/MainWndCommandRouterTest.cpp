@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "MainWndCommandRouter.h"
 #include "NotifyTestSupport.h"
+#include "mainwnd/MainWndCommandRouter.h"
 
 namespace {
 

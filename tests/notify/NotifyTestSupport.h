@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "MainWndCommand.h"
-#include "MainWndCommandExecutor.h"
 #include "OrbNotifyEvent.h"
 #include "TestListeners.h"
 #include "Watchdog.h"
+#include "mainwnd/MainWndCommand.h"
+#include "mainwnd/MainWndCommandExecutor.h"
 #include "nimbo/Message.h"
 
 namespace nimbo::test {

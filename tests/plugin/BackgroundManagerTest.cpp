@@ -16,11 +16,11 @@
 #include "BackgroundManager.h"
 #include "DovezIduve3/Automation.h"
 #include "PluginApplication.h"
-#include "Task.h"
-#include "TaskInfo.h"
 #include "TempDir.h"
 #include "TestListeners.h"
 #include "Watchdog.h"
+#include "dispatch/Task.h"
+#include "dispatch/TaskInfo.h"
 #include "nimbo/Message.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DovezIduve3/Automation.h"
-#include "EventStub.h"
+#include "dispatch/EventStub.h"
 #include "nimbo/System.h"
 
 namespace nimbo::test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "DataCacheInfo.h"
-#include "MainWndCommand.h"
-#include "SyncCategories.h"
-#include "SyncConfig.h"
+#include "mainwnd/MainWndCommand.h"
+#include "sync/SyncCategories.h"
+#include "sync/SyncConfig.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "BackgroundManager.h"
 #include "ConfigFileManager.h"
 #include "DataCacheInfo.h"
-#include "MsgWnd.h"
-#include "TaskInfo.h"
 #include "TempDir.h"
-#include "WorkerThread.h"
+#include "dispatch/MsgWnd.h"
+#include "dispatch/TaskInfo.h"
+#include "dispatch/WorkerThread.h"
 #include "nimbo/Message.h"
 #include "tasks/LoginTaskRecord.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "UiTestSupport.h"
-#include "ui/AnimateWnd.h"
-#include "ui/Animation.h"
-#include "ui/TwoPage.h"
+#include "ui/toolkit/AnimateWnd.h"
+#include "ui/toolkit/Animation.h"
+#include "ui/toolkit/TwoPage.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ui/Canvas.h"
-#include "ui/Colors.h"
-#include "ui/PictureIds.h"
-#include "ui/PictureResources.h"
-#include "ui/StripPicture.h"
+#include "ui/toolkit/Canvas.h"
+#include "ui/toolkit/Colors.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/PictureResources.h"
+#include "ui/toolkit/StripPicture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "ui/Canvas.h"
-#include "ui/EditBox.h"
+#include "ui/toolkit/Canvas.h"
+#include "ui/toolkit/EditBox.h"
 
 namespace {
 

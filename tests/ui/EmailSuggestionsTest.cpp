@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/EmailSuggestions.h"
+#include "ui/windows/EmailSuggestions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/LoginFlow.h"
+#include "ui/windows/LoginFlow.h"
 
 namespace nimbo::test {
 

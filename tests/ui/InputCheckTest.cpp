@@ -5,7 +5,7 @@
 #include <string>
 
 #include "nimbo/Strings.h"
-#include "ui/InputCheck.h"
+#include "ui/windows/InputCheck.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include "FakeLoginFlow.h"
 #include "UiTestSupport.h"
 #include "tasks/LoginTaskRecord.h"
-#include "ui/EditBox.h"
-#include "ui/Label.h"
-#include "ui/PictureButton.h"
-#include "ui/PictureCodeWnd.h"
-#include "ui/PictureIds.h"
-#include "ui/PictureResources.h"
-#include "ui/VerifyPasswordWnd.h"
+#include "ui/toolkit/EditBox.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/PictureButton.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/PictureResources.h"
+#include "ui/windows/PictureCodeWnd.h"
+#include "ui/windows/VerifyPasswordWnd.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "ui/Panel.h"
-#include "ui/Placement.h"
-#include "ui/WindowPlacement.h"
+#include "ui/toolkit/Panel.h"
+#include "ui/toolkit/Placement.h"
+#include "ui/toolkit/WindowPlacement.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "ui/DropList.h"
-#include "ui/PictureIds.h"
-#include "ui/PopupMenu.h"
+#include "ui/toolkit/DropList.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/PopupMenu.h"
 
 namespace {
 

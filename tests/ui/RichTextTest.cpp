@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "ui/Canvas.h"
-#include "ui/RichText.h"
-#include "ui/RichTextDocument.h"
+#include "ui/toolkit/Canvas.h"
+#include "ui/toolkit/RichText.h"
+#include "ui/toolkit/RichTextDocument.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/SavedAccountList.h"
+#include "ui/windows/SavedAccountList.h"
 
 namespace {
 

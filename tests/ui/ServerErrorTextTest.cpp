@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/ServerErrorText.h"
+#include "ui/windows/ServerErrorText.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "UiTestSupport.h"
 #include "nimbo/System.h"
-#include "ui/BusyAnimation.h"
-#include "ui/PictureIds.h"
-#include "ui/TimerService.h"
+#include "ui/toolkit/BusyAnimation.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/TimerService.h"
 
 namespace {
 

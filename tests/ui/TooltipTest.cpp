@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "ui/Label.h"
-#include "ui/PictureIds.h"
-#include "ui/Tooltip.h"
-#include "ui/TooltipWnd.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/Tooltip.h"
+#include "ui/toolkit/TooltipWnd.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "Watchdog.h"
 #include "nimbo/Display.h"
 #include "nimbo/Message.h"
-#include "ui/Gl.h"
-#include "ui/Window.h"
+#include "ui/toolkit/Gl.h"
+#include "ui/toolkit/Window.h"
 
 namespace nimbo::test {
 

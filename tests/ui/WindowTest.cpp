@@ -2,14 +2,14 @@
 
 #include "UiTestSupport.h"
 #include "nimbo/MessageBox.h"
-#include "ui/DemoWindow.h"
-#include "ui/InstanceSlot.h"
-#include "ui/Label.h"
-#include "ui/MessageBoxWnd.h"
-#include "ui/PictureBox.h"
-#include "ui/PictureButton.h"
-#include "ui/PictureIds.h"
-#include "ui/PictureResources.h"
+#include "ui/gallery/DemoWindow.h"
+#include "ui/toolkit/InstanceSlot.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/MessageBoxWnd.h"
+#include "ui/toolkit/PictureBox.h"
+#include "ui/toolkit/PictureButton.h"
+#include "ui/toolkit/PictureIds.h"
+#include "ui/toolkit/PictureResources.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "UiTestSupport.h"
-#include "ui/PictureButton.h"
-#include "ui/PictureIds.h"
+#include "ui/toolkit/PictureButton.h"
+#include "ui/toolkit/PictureIds.h"
 
 // Last: Xlib's macros (None, Status) would break the headers above.
 #include <X11/Xlib.h>
