@@ -1,5 +1,5 @@
-// The plug-in's components the windows work with, handed by the main-window manager to the UI
-// command window and the login window's flow; each outlives the windows. UI thread.
+// The plug-in's components the windows work with, handed by the application to the UI command
+// window and by it to the login window's flow; each outlives the windows. UI thread.
 #pragma once
 
 class CDataCacheInfo;

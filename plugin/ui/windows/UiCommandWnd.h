@@ -1,8 +1,8 @@
-// The UI command window: a hidden message window of the main-window manager that turns the
-// login window's commands into actions (its page slides, find password, partner login, deleting
-// a saved account, cancelling a login) and opens the login window for show requests (2024). It is
-// also the user interface the login manager opens its windows through: the login window, the
-// picture-code dialog and the password-verify dialog. UI thread.
+// The UI command window: a hidden message window, opened by the application at the main
+// window's start step, that turns the login window's commands into actions (its page slides, find
+// password, partner login, deleting a saved account, cancelling a login) and opens the login window
+// for show requests (2024). It is also the user interface the login manager opens its windows
+// through: the login window, the picture-code dialog and the password-verify dialog. UI thread.
 #pragma once
 
 #include <memory>
