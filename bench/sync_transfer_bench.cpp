@@ -65,7 +65,7 @@ public:
         m_worker->Start();
         auto record = std::make_unique<LoginTaskRecord>();
         record->loginInfo.userName = nimbo::Utf8ToWide(kEmail);
-        record->loginInfo.password = nimbo::Utf8ToWide(kPassword);
+        record->password = CSecretText(nimbo::Utf8ToWide(kPassword));
         m_worker->Enqueue(std::make_unique<CTaskLogin>(std::move(record)));
         Pump([this] { return !info.qt.empty() || m_loginFailed; });
         info.appUserDataPath = nimbo::Utf8ToWide((appData.Path() / "account").string()) + u"/";

@@ -298,7 +298,8 @@ void CLoginManager::VerifyWithPassword(const LoginResultInfo& record, intptr_t r
 int CLoginManager::StartManualLogin(LoginResultInfo record, int loginType, intptr_t requester) {
     m_cache.SetLoginStatus(LoginStatus::LoggingIn);
     record.loginType = loginType;
-    auto task = std::make_unique<LoginTaskRecord>(record);
+    auto task = std::make_unique<LoginTaskRecord>(std::move(record));
+    record = task->loginInfo;  // without the password, which the task alone holds now
     task->requester = requester;
     task->secure = 1;
     task->mode = LoginTaskRecord::kModeLogin;
@@ -336,7 +337,7 @@ void CLoginManager::StartEnrol(const std::u16string& email, const std::u16string
                                intptr_t requester) {
     auto task = std::make_unique<LoginTaskRecord>();
     task->loginInfo.userName = email;
-    task->loginInfo.password = password;
+    task->password = CSecretText(password);
     task->requester = requester;
     task->mode = LoginTaskRecord::kModeRegister;
     task->loginInfo.errorCode = kAccountCaptchaClosed;

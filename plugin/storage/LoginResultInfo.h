@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "storage/LoginInfoRecord.h"
 
@@ -15,7 +16,7 @@ struct LoginResultInfo : LoginInfoRecord {
     std::u16string errorMessage;
 
     LoginResultInfo() = default;
-    explicit LoginResultInfo(const LoginInfoRecord& record) : LoginInfoRecord(record) {}
+    explicit LoginResultInfo(LoginInfoRecord record) : LoginInfoRecord(std::move(record)) {}
 
     bool operator==(const LoginResultInfo&) const = default;
 };

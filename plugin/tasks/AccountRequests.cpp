@@ -6,6 +6,7 @@
 
 #include "ConfigFileManager.h"
 #include "common/Digest.h"
+#include "common/SecretText.h"
 #include "common/UrlEncode.h"
 #include "nimbo/Strings.h"
 #include "nimbo/System.h"
@@ -88,8 +89,12 @@ bool AccountHttpAllowed() {
     return ConfigFileManager::Instance().AllowHttpFallback();
 }
 
-std::string PasswordDigest(const std::u16string& password) {
-    return CDigest::Md5Hex(nimbo::WideToAnsi(password));
+// The password's ANSI bytes are wiped once digested.
+std::string PasswordDigest(std::u16string_view password) {
+    std::string ansi = nimbo::WideToAnsi(password);
+    const std::string digest = CDigest::Md5Hex(ansi);
+    CSecretText::WipeString(ansi);
+    return digest;
 }
 
 namespace {
@@ -106,7 +111,7 @@ std::string EscapeLoginName(const std::string& user) {
 
 }  // namespace
 
-std::u16string BuildLoginUrl(const std::u16string& userName, const std::u16string& password,
+std::u16string BuildLoginUrl(const std::u16string& userName, std::u16string_view password,
                              int secure, const std::u16string& captchaToken,
                              const std::u16string& typedCode, int32_t checkNumber) {
     const std::string user = nimbo::WideToUtf8(userName);
@@ -126,9 +131,8 @@ std::u16string BuildLoginUrl(const std::u16string& userName, const std::u16strin
     return AccountEndpoint(secure != 0) + nimbo::AnsiToWide(sent);
 }
 
-std::u16string BuildEnrolUrl(const std::u16string& email, const std::u16string& password,
-                             int secure, const std::u16string& captchaToken,
-                             const std::u16string& typedCode) {
+std::u16string BuildEnrolUrl(const std::u16string& email, std::u16string_view password, int secure,
+                             const std::u16string& captchaToken, const std::u16string& typedCode) {
     const std::string token = nimbo::WideToAnsi(captchaToken);
     const std::string code = nimbo::WideToAnsi(typedCode);
     const std::string front =

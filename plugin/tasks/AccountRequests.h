@@ -23,12 +23,11 @@ std::u16string FormatMachineParams(const std::u16string& machineId,
                                    const CDataCacheInfo::Versions& versions);
 
 // Login: the password goes as the MD5 of its ANSI bytes; sc and uc only when not empty.
-std::u16string BuildLoginUrl(const std::u16string& userName, const std::u16string& password,
+std::u16string BuildLoginUrl(const std::u16string& userName, std::u16string_view password,
                              int secure, const std::u16string& captchaToken,
                              const std::u16string& typedCode, int32_t checkNumber);
-std::u16string BuildEnrolUrl(const std::u16string& email, const std::u16string& password,
-                             int secure, const std::u16string& captchaToken,
-                             const std::u16string& typedCode);
+std::u16string BuildEnrolUrl(const std::u16string& email, std::u16string_view password, int secure,
+                             const std::u16string& captchaToken, const std::u16string& typedCode);
 // Always over plain HTTP: neither carries a secret.
 std::u16string BuildCaptchaUrl(const std::u16string& machineParams);
 std::u16string BuildHeadShotUrl(const std::u16string& zid, const std::u16string& machineParams);
@@ -60,4 +59,4 @@ int32_t MakeVerifyToken();
 bool AccountHttpAllowed();
 
 // The MD5 of the password's ANSI bytes, as sent in "password".
-std::string PasswordDigest(const std::u16string& password);
+std::string PasswordDigest(std::u16string_view password);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "common/SecretText.h"
 #include "storage/LoginResultInfo.h"
 
 class LoginTaskRecord {
@@ -15,7 +17,9 @@ public:
     enum Mode : int32_t { kModeLogin = 0, kModeRegister = 1 };
 
     LoginTaskRecord() = default;
-    explicit LoginTaskRecord(const LoginResultInfo& info) : loginInfo(info) {}
+    // The account's password moves out of info into the record's own buffer.
+    explicit LoginTaskRecord(LoginResultInfo info)
+        : loginInfo(std::move(info)), password(CSecretText::Take(loginInfo.password)) {}
     virtual ~LoginTaskRecord() = default;
     LoginTaskRecord(const LoginTaskRecord&) = delete;
     LoginTaskRecord& operator=(const LoginTaskRecord&) = delete;
@@ -23,7 +27,10 @@ public:
     // Replaces the picture with a copy of length bytes (none for a null or empty buffer).
     void SetPicture(const char* bytes, int length);
 
-    LoginResultInfo loginInfo;
+    LoginResultInfo loginInfo;  // its password stays empty
+    // The typed password, on its way to the account server; wiped with the record, which the
+    // login's end deletes.
+    CSecretText password;
     std::u16string captchaToken;  // "sc" of the last picture-code answer
     std::u16string typedCode;     // "uc": what the user read off the picture
     std::unique_ptr<char[]> picture;

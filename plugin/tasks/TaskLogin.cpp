@@ -21,12 +21,12 @@ void CTaskLogin::Run(CWorkerThread*) {
     const LoginResultInfo& info = record.loginInfo;
     std::u16string url;
     if (record.mode == LoginTaskRecord::kModeRegister) {
-        url = BuildEnrolUrl(info.userName, info.password, record.secure, record.captchaToken,
-                            record.typedCode);
+        url = BuildEnrolUrl(info.userName, record.password.View(), record.secure,
+                            record.captchaToken, record.typedCode);
     } else {
         m_checkNumber = MakeVerifyToken();
-        url = BuildLoginUrl(info.userName, info.password, record.secure, record.captchaToken,
-                            record.typedCode, m_checkNumber);
+        url = BuildLoginUrl(info.userName, record.password.View(), record.secure,
+                            record.captchaToken, record.typedCode, m_checkNumber);
     }
     record.loginInfo.errorCode = kAccountNoUsableAnswer;
     m_transfer.AddResponseHeader("sc");

@@ -194,7 +194,7 @@ inline std::unique_ptr<LoginTaskRecord> MakeRecord(const std::u16string& user,
                                                    const std::u16string& password, int mode = 0) {
     auto record = std::make_unique<LoginTaskRecord>();
     record->loginInfo.userName = user;
-    record->loginInfo.password = password;
+    record->password = CSecretText(password);
     record->mode = mode;
     return record;
 }

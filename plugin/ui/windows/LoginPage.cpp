@@ -1,5 +1,6 @@
 #include "ui/windows/LoginPage.h"
 
+#include "common/SecretText.h"
 #include "nimbo/Display.h"
 #include "nimbo/System.h"
 #include "ui/toolkit/BusyAnimation.h"
@@ -304,10 +305,11 @@ void CLoginPage::Submit() {
         return;
     }
     ShowError({});
-    const LoginResultInfo record(RecordToSubmit());
+    LoginResultInfo record(RecordToSubmit());
     m_cancelArmed = true;
     SetBusy(true);
     m_window.Flow().Login(record, reinterpret_cast<intptr_t>(m_window.Handle()));
+    CSecretText::WipeString(record.password);
 }
 
 void CLoginPage::SetBusy(bool busy) {

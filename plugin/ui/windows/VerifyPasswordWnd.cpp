@@ -1,5 +1,6 @@
 #include "ui/windows/VerifyPasswordWnd.h"
 
+#include "common/SecretText.h"
 #include "nimbo/Display.h"
 #include "nimbo/MessageBox.h"
 #include "ui/toolkit/Colors.h"
@@ -130,6 +131,7 @@ void CVerifyPasswordWnd::Confirm() {
         FindControl(name)->SetEnabled(false);
     }
     m_flow.Verify(record, reinterpret_cast<intptr_t>(Handle()));
+    CSecretText::WipeString(record.password);
 }
 
 std::u16string CVerifyPasswordWnd::FailureText() const {
