@@ -189,10 +189,18 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
                     Reply(
                         "api.php", [&] { return m_data->Api(request.body, secure); }, response);
                 });
-    server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response) {
+    // The plug-in posts its report as a form, which the library would refuse past 8 KiB: the
+    // body is read here instead, as far as the report limit needs.
+    server.Post("/hc.php", [this](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& reader) {
+        const size_t most = m_reports->MaxBytes() + 1;
+        std::string body;
+        reader([&](const char* data, size_t length) {
+            body.append(data, std::min(length, most - std::min(most, body.size())));
+            return true;
+        });
         Reply(
-            "hc.php", [&] { return m_reports->Report(request.body, request.remote_addr); },
-            response);
+            "hc.php", [&] { return m_reports->Report(body, request.remote_addr); }, response);
     });
     server.Get("/index.php", [this](const httplib::Request& request, httplib::Response& response) {
         Reply(

@@ -73,8 +73,9 @@ std::string ReportService::Decrypt(const std::string& body) const {
     const size_t end = plain.find_last_not_of('\0');
     plain.resize(end == std::string::npos ? 0 : end + 1);
     // The cipher has no check of its own: a report under another key shows as bytes that are
-    // not such text.
-    return IsUtf8Text(plain) ? plain : std::string();
+    // not such text. Zero bytes are the sender's own: a reported upload starts with a packed
+    // length that holds some.
+    return IsUtf8(plain) ? plain : std::string();
 }
 
 Answer ReportService::Report(const std::string& body, const std::string& client) {

@@ -1,7 +1,8 @@
 // The report server's answer (hc.php): a network-anomaly report arrives as Base64 of AES-128-ECB
 // under the first 16 bytes of the report key, zero-filled; the server decrypts it and keeps the
-// text (well-formed UTF-8; anything else is refused). Reports come without a login, so their size
-// and their number per client are limited. Thread-safe: the store is used under the given lock.
+// text (well-formed UTF-8, zero bytes included; anything else is refused). Reports come without a
+// login, so their size and their number per client are limited. Thread-safe: the store is used
+// under the given lock.
 #pragma once
 
 #include <mutex>
@@ -21,6 +22,8 @@ public:
 
     // Answers the report body sent from client's address.
     Answer Report(const std::string& body, const std::string& client);
+    // The largest body a report may have.
+    size_t MaxBytes() const { return m_maxBytes; }
     // The report text of body, or empty when it does not decrypt.
     std::string Decrypt(const std::string& body) const;
 

@@ -75,9 +75,13 @@ std::string WriteJson(const Json::Value& value) {
 }
 
 bool IsUtf8Text(std::string_view text) {
+    return IsUtf8(text) && text.find('\0') == std::string_view::npos;
+}
+
+bool IsUtf8(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
         const size_t length = SequenceLength(text, at);
-        if (length == 0 || text[at] == '\0') {
+        if (length == 0) {
             return false;
         }
         at += length;

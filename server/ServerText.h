@@ -18,6 +18,8 @@ std::string WriteJson(const Json::Value& value);
 // Whether text is well-formed UTF-8 without zero bytes: shortest forms only, no surrogates,
 // nothing past U+10FFFF.
 bool IsUtf8Text(std::string_view text);
+// The same, zero bytes allowed.
+bool IsUtf8(std::string_view text);
 // text with each byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 

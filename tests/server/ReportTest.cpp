@@ -40,6 +40,7 @@ std::string EncryptReport(std::string text, const std::string& key) {
     return base64;
 }
 
+// curl posts the body as "application/x-www-form-urlencoded", as the plug-in does.
 long PostReport(int port, const std::string& body) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/hc.php?";
@@ -138,6 +139,34 @@ TEST(ReportServer, LimitsTheSizeAndTheNumberOfReportsOfAClient) {
     orb::Database db;
     ASSERT_TRUE(db.Open(dir.Str()));
     EXPECT_EQ(db.Reports(), (std::vector<std::string>{"small", "small again"}));
+}
+
+// The plug-in's own reports: a reported upload carries the packed file, whose length header
+// holds zero bytes, and a report of a large answer runs past the form size a library allows.
+TEST(ReportServer, KeepsThePlugInsReportsWithZeroBytesAndOfAnySizeUpToTheLimit) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(60), "plug-in reports");
+    nimbo::test::TempDir dir;
+    orb::test::ServerProcess server(dir.Str());
+    ASSERT_TRUE(server.Running());
+    const std::string key = orb::ServerSettings().reportKey;
+    const std::string head =
+        "http://127.0.0.1/hc.php??m=mid&mn=favorites_uploadfile&v=3.1.0.12\r\n";
+    const std::string reports[] = {
+        head + "POST /upload.php HTTP/1.1\r\n\r\n" +
+            std::string("\x2c\x01\x00\x00x\xEF\xBF\xBD", 8) +
+            "\r\n------------------------------------------------\r\nresult=0",
+        head + std::string(26 * 1024, 'a'),
+        head + std::string(orb::ServerSettings().reportMaxBytes * 3 / 4 - head.size() - 16, 'b'),
+    };
+    for (const std::string& report : reports) {
+        EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport(report, key)), 200) << report.size();
+    }
+    const std::string tooLarge(orb::ServerSettings().reportMaxBytes, 'c');
+    EXPECT_EQ(PostReport(server.HttpPort(), EncryptReport(tooLarge, key)), 413);
+    EXPECT_EQ(server.Stop(), 0);
+    orb::Database db;
+    ASSERT_TRUE(db.Open(dir.Str()));
+    EXPECT_EQ(db.Reports(), std::vector<std::string>(std::begin(reports), std::end(reports)));
 }
 
 }  // namespace
