@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev file
   zlib1g-dev libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev libssl-dev
-  libcairo2-dev libpango1.0-dev fonts-wqy-microhei libx11-dev
+  libcairo2-dev libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core libx11-dev
   libsqlite3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb clang clang-format libclang-rt-14-dev

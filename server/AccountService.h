@@ -69,9 +69,10 @@ public:
     // A count of wrong passwords whose latest is older than this starts over.
     static constexpr int64_t kFailureMemorySeconds = 900;
     static constexpr int64_t kCaptchaMaxAgeSeconds = 600;
-    // The characters of a picture code: digits and capitals that cannot be taken for each other.
+    // The characters of a picture code: digits and capitals that cannot be taken for each other,
+    // drawn in several faces (so neither B, G, S, V nor Z, which pass for 8, 6, 5, U and 2).
     static constexpr size_t kCaptchaDigits = 4;
-    static constexpr char kCaptchaAlphabet[] = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+    static constexpr char kCaptchaAlphabet[] = "23456789ACDEFHJKMNPQRTUWXY";
     // Registrations from one client address after which the next must carry a picture code.
     static constexpr size_t kRegistrationsBeforeCaptcha = 3;
     static constexpr int64_t kRegistrationWindowSeconds = 3600;

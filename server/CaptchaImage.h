@@ -1,6 +1,8 @@
-// The picture of a picture code: its letters and digits drawn large, each turned and moved a
-// little, the whole bent by waves and crossed by lines and specks, as a PNG that a person reads
-// and a simple script does not. Pure function, any thread.
+// The picture of a picture code: its letters and digits drawn large, each in a face, size, slant
+// and turn of its own, overlapping their neighbours on a sloping line with no fixed places;
+// crossed by strokes as thick as theirs, cut by thin lines of the ground's colour, speckled and
+// bent by waves, as a PNG that a person reads and a simple script does not. Pure function, any
+// thread.
 #pragma once
 
 #include <string>
