@@ -429,9 +429,10 @@ bool Database::AddSession(const std::string& q, const std::string& t, int64_t zi
     return false;
 }
 
-bool Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep) {
+Database::KeepResult Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& version,
+                                              int keep, int64_t quotaBytes) {
     if (!Execute("BEGIN IMMEDIATE")) {
-        return false;
+        return KeepResult::Failed;
     }
     StatementHandle insert = Prepare(
         "INSERT INTO sync_versions (zid, category, received, size, md5, param, data) "
@@ -440,7 +441,11 @@ bool Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& vers
         "DELETE FROM sync_versions WHERE zid = ?1 AND category = ?2 AND id NOT IN "
         "(SELECT id FROM sync_versions WHERE zid = ?1 AND category = ?2 ORDER BY id DESC "
         "LIMIT ?3)");
-    bool done = insert && prune;
+    // After the oldest versions made room: what the account keeps in all.
+    StatementHandle total =
+        Prepare("SELECT COALESCE(SUM(size), 0) FROM sync_versions WHERE zid = ?1");
+    bool done = insert && prune && total;
+    bool full = false;
     if (done) {
         sqlite3_bind_int64(insert.get(), 1, static_cast<sqlite3_int64>(zid));
         sqlite3_bind_int(insert.get(), 2, category);
@@ -452,15 +457,19 @@ bool Database::AddSyncVersion(int64_t zid, int category, const SyncVersion& vers
         sqlite3_bind_int64(prune.get(), 1, static_cast<sqlite3_int64>(zid));
         sqlite3_bind_int(prune.get(), 2, category);
         sqlite3_bind_int(prune.get(), 3, keep);
-        done =
-            sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_step(prune.get()) == SQLITE_DONE;
+        sqlite3_bind_int64(total.get(), 1, static_cast<sqlite3_int64>(zid));
+        done = sqlite3_step(insert.get()) == SQLITE_DONE &&
+               sqlite3_step(prune.get()) == SQLITE_DONE && sqlite3_step(total.get()) == SQLITE_ROW;
+        full = done && sqlite3_column_int64(total.get(), 0) > quotaBytes;
     }
-    if (!done) {
-        RecordError("cannot keep the upload");
+    if (!done || full) {
+        if (!done) {
+            RecordError("cannot keep the upload");
+        }
         Execute("ROLLBACK");
-        return false;
+        return done ? KeepResult::Full : KeepResult::Failed;
     }
-    return Execute("COMMIT");
+    return Execute("COMMIT") ? KeepResult::Kept : KeepResult::Failed;
 }
 
 std::optional<SyncVersion> Database::LatestSyncVersion(int64_t zid, int category, bool withData) {

@@ -98,7 +98,11 @@ public:
 
     // Keeps version as the newest of (zid, category) and forgets all but the newest keep versions,
     // in one transaction: either the whole version is kept or nothing changes.
-    bool AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep);
+    // Refused (Full, nothing changed) when the account's kept uploads would then hold more than
+    // quotaBytes in all.
+    enum class KeepResult { Kept, Full, Failed };
+    KeepResult AddSyncVersion(int64_t zid, int category, const SyncVersion& version, int keep,
+                              int64_t quotaBytes);
     // The newest version, with its data when withData; nullopt when there is none (or on
     // failure).
     std::optional<SyncVersion> LatestSyncVersion(int64_t zid, int category, bool withData);

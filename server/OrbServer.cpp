@@ -59,8 +59,9 @@ int BindPort(httplib::Server& server, const std::string& address, int port) {
     return server.bind_to_port(address, port) ? port : -1;
 }
 
-SyncRequest SyncRequestOf(const httplib::Request& request) {
+SyncRequest SyncRequestOf(const httplib::Request& request, bool secure) {
     SyncRequest sync;
+    sync.secure = secure;
     sync.rawQuery = RawQuery(request);
     sync.qt = request.get_file_value("t").content;
     sync.lastServerMd5 = request.get_file_value("last_server_md5").content;
@@ -230,7 +231,7 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
                         [&] { return m_accounts->Logout(request.body, peer(request)); }, response);
                 });
     server.Post("/intf.php", intf);
-    ConfigureSync(server);
+    ConfigureSync(server, secure);
     server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         m_deadlines->Answered();
         LogLine(request.method + " " + request.path + " " + std::to_string(response.status) +
@@ -238,17 +239,18 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
     });
 }
 
-void OrbServer::ConfigureSync(httplib::Server& server) {
-    server.Post(
-        "/download.php", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply(
-                "download.php", [&] { return m_sync->Download(SyncRequestOf(request)); }, response);
-        });
-    server.Post(
-        "/upload.php", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply(
-                "upload.php", [&] { return m_sync->Upload(SyncRequestOf(request)); }, response);
-        });
+void OrbServer::ConfigureSync(httplib::Server& server, bool secure) {
+    server.Post("/download.php",
+                [this, secure](const httplib::Request& request, httplib::Response& response) {
+                    Reply(
+                        "download.php",
+                        [&] { return m_sync->Download(SyncRequestOf(request, secure)); }, response);
+                });
+    server.Post("/upload.php", [this, secure](const httplib::Request& request,
+                                              httplib::Response& response) {
+        Reply(
+            "upload.php", [&] { return m_sync->Upload(SyncRequestOf(request, secure)); }, response);
+    });
 }
 
 void OrbServer::Reply(std::string_view page, const std::function<Answer()>& answer,
@@ -344,8 +346,7 @@ bool OrbServer::Bind(const ServerOptions& options) {
     m_data = std::make_unique<DataService>(m_db, m_dbMutex, options.settings);
     m_reports = std::make_unique<ReportService>(m_db, m_dbMutex, options.settings);
     m_notices = std::make_unique<NoticeService>(m_db, m_dbMutex, options.settings);
-    m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.settings.sessionLifetimeSeconds,
-                                           options.settings.syncVtOffset);
+    m_sync = std::make_unique<SyncService>(m_db, m_dbMutex, options.settings);
     m_faults = options.faults;
     if (!options.certFile.empty()) {
         m_files = CertificateFiles{"", options.certFile, options.keyFile};

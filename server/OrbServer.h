@@ -95,7 +95,7 @@ public:
 private:
     // Sets up server's routes; secure says whether it is the HTTPS listener.
     void Configure(httplib::Server& server, bool secure);
-    void ConfigureSync(httplib::Server& server);
+    void ConfigureSync(httplib::Server& server, bool secure);
     // Sends the answer of page as its staged fault has it; answer is not asked for when the fault
     // leaves the request unserved.
     void Reply(std::string_view page, const std::function<Answer()>& answer,

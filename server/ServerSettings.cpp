@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kKeys = "Keys";
 constexpr const char* kSessions = "Sessions";
 constexpr const char* kLimits = "Limits";
+constexpr const char* kBackup = "Backup";
 constexpr const char* kNetwork = "Network";
 
 bool IsKeyCharacter(char c) {
@@ -72,13 +73,15 @@ const NumberKey kNumberKeys[] = {
     {kLimits, "RegistrationsPerHour", &ServerSettings::registrationsPerHour, 0, 1000000},
     {kLimits, "ReportsPerMinute", &ServerSettings::reportsPerMinute, 0, 1000000},
     {kLimits, "ReportMaxBytes", &ServerSettings::reportMaxBytes, 16, 16 * 1024 * 1024},
+    {kBackup, "QuotaBytes", &ServerSettings::syncQuotaBytes, 1, int64_t{1} << 40},
     {kNetwork, "RequestHeadSeconds", &ServerSettings::requestHeadSeconds, 1, 3600},
     {kNetwork, "RequestBodyBytesPerSecond", &ServerSettings::requestBodyBytesPerSecond, 1,
      1024 * 1024 * 1024},
+    {kNetwork, "ConnectionsPerAddress", &ServerSettings::connectionsPerAddress, 0, 100000},
+    {kNetwork, "ConnectionThreads", &ServerSettings::connectionThreads, 0, 100000},
 };
 
 constexpr const char* kAllowSecretsOverHttp = "AllowSecretsOverHttp";
-
 bool EqualsNoCase(std::string_view left, std::string_view right) {
     return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
@@ -106,6 +109,43 @@ template <typename Integer>
 bool ParseInteger(std::string_view text, Integer& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+constexpr const char* kCategories = "Categories";
+constexpr int kLargestCategory = 9999;
+
+// A list of category numbers separated by commas, blanks allowed around each; false when any
+// piece is not a number from 0 to kLargestCategory.
+bool ParseCategories(std::string_view text, std::vector<int>& categories) {
+    std::vector<int> parsed;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view piece = text.substr(start, end - start);
+        const size_t first = piece.find_first_not_of(" \t");
+        const size_t last = piece.find_last_not_of(" \t");
+        int number = -1;
+        if (first == std::string_view::npos ||
+            !ParseInteger(piece.substr(first, last - first + 1), number) || number < 0 ||
+            number > kLargestCategory) {
+            return false;
+        }
+        parsed.push_back(number);
+        start = end + 1;
+    }
+    categories = parsed;
+    return true;
+}
+
+std::string CategoriesText(const std::vector<int>& categories) {
+    std::string text;
+    for (const int category : categories) {
+        text += (text.empty() ? "" : ",") + std::to_string(category);
+    }
+    return text;
 }
 
 // Quotes a value whose blanks at either end would otherwise be lost.
@@ -157,6 +197,12 @@ bool Apply(std::string_view section, std::string_view key, std::string_view valu
             return false;
         }
         settings.allowSecretsOverHttp = value == "1";
+    }
+    if (EqualsNoCase(section, kBackup) && EqualsNoCase(key, kCategories) &&
+        !ParseCategories(value, settings.syncCategories)) {
+        error = where + "category numbers from 0 to " + std::to_string(kLargestCategory) +
+                " separated by commas";
+        return false;
     }
     return true;
 }
@@ -213,6 +259,9 @@ std::string ServerSettings::Text() const {
         if (std::string_view(section) != number.section) {
             section = number.section;
             text += std::string("[") + section + "]\n";
+            if (section == std::string_view(kBackup)) {
+                text += std::string(kCategories) + "=" + CategoriesText(syncCategories) + "\n";
+            }
         }
         text += std::string(number.name) + "=" + std::to_string(this->*number.member) + "\n";
     }

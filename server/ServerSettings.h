@@ -12,8 +12,16 @@
 //   [Network]   RequestHeadSeconds (1 to 3600; 20): the time a client has to send a request's
 //               head (after the wait between kept-alive requests, or the TLS handshake);
 //               RequestBodyBytesPerSecond (1 to 1073741824; 16384): the slowest a body may come,
-//               on top of RequestHeadSeconds; AllowSecretsOverHttp (0 or 1; 0): whether logins,
-//               registrations, cookie checks, logouts and account keys are served over plain HTTP
+//               on top of RequestHeadSeconds; ConnectionsPerAddress (0 to 100000, 0 for no limit;
+//               64): the most connections one client address keeps open at once;
+//               ConnectionThreads (0 to 100000; 0: 64 per processor, at least 256): the most
+//               connections each of HTTP and HTTPS serves at once;
+//               AllowSecretsOverHttp (0 or 1; 0): whether logins, registrations, cookie checks,
+//               logouts, account keys and the backup pages are served over plain HTTP
+//   [Backup]    Categories (category numbers from 0 to 9999, separated by commas; 1,2,3,4,5,100,
+//               those the plug-in and the notification program back up): the only ones stored;
+//               QuotaBytes (1 to 1099511627776; 104857600): the most bytes of kept uploads of one
+//               account, all categories and versions together
 //
 // Section and key names compare without case; a value may stand in double quotes (which keep
 // blanks at its ends); lines starting with ";" or "#" are comments.
@@ -21,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orb {
 
@@ -41,7 +50,11 @@ struct ServerSettings {
     int64_t reportMaxBytes = 256 * 1024;
     int64_t requestHeadSeconds = 20;
     int64_t requestBodyBytesPerSecond = 16 * 1024;
+    int64_t connectionsPerAddress = 64;
+    int64_t connectionThreads = 0;
     bool allowSecretsOverHttp = false;
+    std::vector<int> syncCategories = {1, 2, 3, 4, 5, 100};
+    int64_t syncQuotaBytes = 100 * 1024 * 1024;
 
     // Reads folder/orb-server.ini, first writing it with the defaults when it is missing. A key
     // the file lacks keeps its default. False, with the reason in error, when the file cannot be

@@ -2,8 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "PasswordHash.h"
 #include "QtCookie.h"
@@ -21,6 +25,16 @@ constexpr std::array<std::string_view, 12> kOwnKeys = {
 
 constexpr const char* kLoginInvalidText = "登录已失效，请重新登录";
 constexpr const char* kIncompleteText = "上传的数据不完整，请重新备份";
+constexpr const char* kCategoryRefusedText = "无效的请求";
+constexpr const char* kSecureConnectionText = "请使用安全连接(HTTPS)";
+constexpr const char* kStorageFullText = "备份空间已满，请联系管理员";
+
+// The buffer an upload's check unpacks into, piece by piece.
+constexpr size_t kUnpackChunkBytes = 64 * 1024;
+
+struct InflateEnd {
+    void operator()(z_stream* stream) const { inflateEnd(stream); }
+};
 
 bool IsDecimal(const std::string& text, size_t longest) {
     const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -36,12 +50,14 @@ int CategoryOf(const SignedQuery& query) {
 
 }  // namespace
 
-SyncService::SyncService(Database& db, std::mutex& dbMutex, int64_t sessionLifetimeSeconds,
-                         int vtOffset)
+SyncService::SyncService(Database& db, std::mutex& dbMutex, const ServerSettings& settings)
     : m_db(db),
       m_dbMutex(dbMutex),
-      m_sessionLifetimeSeconds(sessionLifetimeSeconds),
-      m_vtOffset(vtOffset) {}
+      m_sessionLifetimeSeconds(settings.sessionLifetimeSeconds),
+      m_vtOffset(settings.syncVtOffset),
+      m_categories(settings.syncCategories),
+      m_quotaBytes(settings.syncQuotaBytes),
+      m_allowSecretsOverHttp(settings.allowSecretsOverHttp) {}
 
 std::string SyncService::ParamOf(const std::string& rawQuery) {
     std::string param;
@@ -65,8 +81,10 @@ std::string SyncService::ParamOf(const std::string& rawQuery) {
     return param;
 }
 
+// Unpacks piece by piece, only counting: a stated length of 20 MiB costs no more memory than one
+// of 20 bytes.
 bool SyncService::IsPacked(const std::string& packed) {
-    if (packed.size() < 4) {
+    if (packed.size() < 4 || packed.size() - 4 > std::numeric_limits<uInt>::max()) {
         return false;
     }
     uint32_t length = 0;
@@ -76,13 +94,50 @@ bool SyncService::IsPacked(const std::string& packed) {
     if (length > kLargestUnpacked) {
         return false;
     }
-    std::string data(length, '\0');
-    Bytef empty = 0;
-    uLongf written = length;
-    const int result = uncompress(length == 0 ? &empty : reinterpret_cast<Bytef*>(data.data()),
-                                  &written, reinterpret_cast<const Bytef*>(packed.data() + 4),
-                                  static_cast<uLong>(packed.size() - 4));
-    return result == Z_OK && written == length;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    const std::unique_ptr<z_stream, InflateEnd> ender(&stream);
+    std::vector<Bytef> chunk(kUnpackChunkBytes);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + 4));
+    stream.avail_in = static_cast<uInt>(packed.size() - 4);
+    uint64_t produced = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        stream.next_out = chunk.data();
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            return false;
+        }
+        produced += chunk.size() - stream.avail_out;
+        if (produced > length) {
+            return false;
+        }
+    }
+    return produced == length;
+}
+
+bool SyncService::IsPackedInTurn(const std::string& packed) {
+    m_unpacking.acquire();
+    const bool packedWell = IsPacked(packed);
+    m_unpacking.release();
+    return packedWell;
+}
+
+std::optional<Answer> SyncService::Refusal(const SyncRequest& request, const SignedQuery& query,
+                                           int category, const char* page) const {
+    if (!request.secure && !m_allowSecretsOverHttp) {
+        LogLine(std::string(page) + ": refused cookies sent over plain HTTP");
+        return Reply(query, kSecureConnectionNeeded, kSecureConnectionText);
+    }
+    if (std::find(m_categories.begin(), m_categories.end(), category) == m_categories.end()) {
+        LogLine(std::string(page) + ": refused category " + std::to_string(category) +
+                ", which this server does not keep");
+        return Reply(query, kCategoryRefused, kCategoryRefusedText);
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> SyncService::AccountOf(const SyncRequest& request,
@@ -114,11 +169,14 @@ Answer SyncService::Reply(const SignedQuery& query, int result, const std::strin
 Answer SyncService::Download(const SyncRequest& request) {
     const SignedQuery query(request.rawQuery);
     const int category = CategoryOf(query);
+    if (std::optional<Answer> refused = Refusal(request, query, category, "download.php")) {
+        return *refused;
+    }
     std::optional<SyncVersion> latest;
     {
         std::lock_guard<std::mutex> lock(m_dbMutex);
         const std::optional<int64_t> zid = AccountOf(request, query);
-        if (!zid || category < 0) {
+        if (!zid) {
             return Reply(query, kLoginInvalid, kLoginInvalidText);
         }
         latest = m_db.LatestSyncVersion(*zid, category, true);
@@ -131,22 +189,29 @@ Answer SyncService::Download(const SyncRequest& request) {
     return answer;
 }
 
+// The cheap checks come first, the session and the sizes; only an upload that passes them all is
+// unpacked.
 Answer SyncService::Upload(const SyncRequest& request) {
     const SignedQuery query(request.rawQuery);
     const int category = CategoryOf(query);
-    const std::string md5 = PasswordHasher::Md5Hex(request.data);
-    const bool complete = request.hasData &&
-                          query.Value("filesize") == std::to_string(request.data.size()) &&
-                          request.localMd5 == md5 && IsPacked(request.data);
-    std::lock_guard<std::mutex> lock(m_dbMutex);
-    const std::optional<int64_t> zid = AccountOf(request, query);
-    if (!zid || category < 0) {
+    if (std::optional<Answer> refused = Refusal(request, query, category, "upload.php")) {
+        return *refused;
+    }
+    std::optional<int64_t> zid;
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        zid = AccountOf(request, query);
+    }
+    if (!zid) {
         return Reply(query, kLoginInvalid, kLoginInvalidText);
     }
-    if (!complete) {
+    const std::string md5 = PasswordHasher::Md5Hex(request.data);
+    if (!request.hasData || query.Value("filesize") != std::to_string(request.data.size()) ||
+        request.localMd5 != md5 || !IsPackedInTurn(request.data)) {
         LogLine("upload.php: refused an incomplete upload of category " + std::to_string(category));
         return Reply(query, kIncomplete, kIncompleteText);
     }
+    std::lock_guard<std::mutex> lock(m_dbMutex);
     const std::optional<SyncVersion> latest = m_db.LatestSyncVersion(*zid, category, false);
     if (latest && latest->md5 == md5) {
         return Reply(query, kUnchanged, "");
@@ -157,13 +222,21 @@ Answer SyncService::Upload(const SyncRequest& request) {
     version.md5 = md5;
     version.param = ParamOf(request.rawQuery);
     version.data = request.data;
-    if (!m_db.AddSyncVersion(*zid, category, version, kKeptVersions)) {
-        LogLine("upload.php: " + m_db.Error());
-        Answer failed;
-        failed.status = 500;
-        failed.contentType = "text/plain";
-        failed.body = "cannot keep the upload\n";
-        return failed;
+    switch (m_db.AddSyncVersion(*zid, category, version, kKeptVersions, m_quotaBytes)) {
+        case Database::KeepResult::Kept:
+            break;
+        case Database::KeepResult::Full:
+            LogLine("upload.php: account " + std::to_string(*zid) + " is at its quota of " +
+                    std::to_string(m_quotaBytes) + " bytes");
+            return Reply(query, kStorageFull, kStorageFullText);
+        case Database::KeepResult::Failed: {
+            LogLine("upload.php: " + m_db.Error());
+            Answer failed;
+            failed.status = 500;
+            failed.contentType = "text/plain";
+            failed.body = "cannot keep the upload\n";
+            return failed;
+        }
     }
     const bool takenOver = latest && request.lastServerMd5 != latest->md5;
     return Reply(query, takenOver ? kTakenOver : kTaken, "");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ConfigFileManager.h"
 #include "ServerProcess.h"
@@ -44,8 +45,12 @@ TEST(ServerSettings, ReadsOverridesOverTheDefaults) {
         "[Limits]\n"
         "LoginsPerMinute=0\n"
         "ReportMaxBytes=1024\n"
+        "[Backup]\n"
+        "Categories = 2, 100,4\n"
+        "QuotaBytes=4096\n"
         "[Network]\n"
         "AllowSecretsOverHttp=1\n"
+        "ConnectionsPerAddress=0\n"
         "[Other]\n"
         "LifetimeSeconds=not read here\n";
     ServerSettings settings;
@@ -59,6 +64,9 @@ TEST(ServerSettings, ReadsOverridesOverTheDefaults) {
     EXPECT_EQ(settings.registrationsPerHour, ServerSettings().registrationsPerHour);
     EXPECT_TRUE(settings.allowSecretsOverHttp);
     EXPECT_EQ(settings.userCenterSalt, ServerSettings().userCenterSalt);
+    EXPECT_EQ(settings.syncCategories, (std::vector<int>{2, 100, 4}));
+    EXPECT_EQ(settings.syncQuotaBytes, 4096);
+    EXPECT_EQ(settings.connectionsPerAddress, 0);
 
     ServerSettings again;
     ASSERT_TRUE(ServerSettings::Parse(settings.Text(), again, error)) << error;
@@ -68,6 +76,9 @@ TEST(ServerSettings, ReadsOverridesOverTheDefaults) {
     EXPECT_EQ(again.reportMaxBytes, 1024);
     EXPECT_TRUE(again.allowSecretsOverHttp);
     EXPECT_FALSE(ServerSettings().allowSecretsOverHttp);
+    EXPECT_EQ(again.syncCategories, settings.syncCategories);
+    EXPECT_EQ(again.syncQuotaBytes, 4096);
+    EXPECT_EQ(again.connectionsPerAddress, 0);
 }
 
 TEST(ServerSettings, RefusesValuesWithoutTheirForm) {
@@ -88,6 +99,12 @@ TEST(ServerSettings, RefusesValuesWithoutTheirForm) {
         {"[Limits]\nLoginsPerMinute=-1\n", "LoginsPerMinute"},
         {"[Limits]\nReportMaxBytes=8\n", "ReportMaxBytes"},
         {"[Network]\nAllowSecretsOverHttp=yes\n", "AllowSecretsOverHttp"},
+        {"[Network]\nConnectionsPerAddress=-1\n", "ConnectionsPerAddress"},
+        {"[Backup]\nQuotaBytes=0\n", "QuotaBytes"},
+        {"[Backup]\nCategories=\n", "Categories"},
+        {"[Backup]\nCategories=2,,4\n", "Categories"},
+        {"[Backup]\nCategories=2,10000\n", "Categories"},
+        {"[Backup]\nCategories=favorites\n", "Categories"},
         {"[Keys\n", "line 1"},
         {"[Keys]\nno equals sign\n", "line 2"},
     };

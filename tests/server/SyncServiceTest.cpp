@@ -8,6 +8,7 @@
 
 #include "Database.h"
 #include "PasswordHash.h"
+#include "ServerSettings.h"
 #include "SessionCookies.h"
 #include "SyncService.h"
 #include "TempDir.h"
@@ -62,6 +63,7 @@ protected:
         request.lastServerMd5 = lastServerMd5;
         request.hasData = true;
         request.data = packed;
+        request.secure = m_secure;
         return m_sync.Upload(request);
     }
 
@@ -70,13 +72,23 @@ protected:
         request.rawQuery = "filetype=" + std::to_string(category) + "&" + Rest();
         request.qt = m_qt;
         request.lastServerMd5 = lastServerMd5;
+        request.secure = m_secure;
         return m_sync.Download(request);
     }
 
     nimbo::test::TempDir m_folder;
     orb::Database m_db;
     std::mutex m_mutex;
-    SyncService m_sync{m_db, m_mutex, 3600, kOffset};
+    static orb::ServerSettings Settings(int64_t quotaBytes = orb::ServerSettings().syncQuotaBytes) {
+        orb::ServerSettings settings;
+        settings.sessionLifetimeSeconds = 3600;
+        settings.syncVtOffset = kOffset;
+        settings.syncQuotaBytes = quotaBytes;
+        return settings;
+    }
+
+    SyncService m_sync{m_db, m_mutex, Settings()};
+    bool m_secure = true;
     int64_t m_zid = 0;
     std::string m_qt;
 };
@@ -107,6 +119,7 @@ TEST_F(SyncServiceTest, AnIncompleteUploadNeverBecomesTheCopy) {
     request.localMd5 = PasswordHasher::Md5Hex(newer);
     request.hasData = true;
     request.data = newer;
+    request.secure = true;
     EXPECT_EQ(m_sync.Upload(request).body.rfind("result=-4\r\nmsg=", 0), 0u);  // size
     request.rawQuery = "filetype=2&filesize=" + std::to_string(newer.size()) +
                        "&zid=" + std::to_string(m_zid) + "&vt=1";
@@ -147,6 +160,92 @@ TEST_F(SyncServiceTest, TheLastTenVersionsAreKeptWithTimeSizeMd5AndParam) {
     EXPECT_EQ(versions.back().param, "fmt=2");
     EXPECT_GT(versions.front().received, 0);
     EXPECT_TRUE(m_db.SyncVersions(m_zid, 100).empty());
+}
+
+// Cookies over plain HTTP and categories no client backs up are refused before anything else,
+// with a message the plug-in shows; "result=-2" would log the user out instead.
+TEST_F(SyncServiceTest, RequestsTheServerDoesNotServeAreRefusedWithAMessage) {
+    const std::string packed = Packed("favourites\n");
+    struct Case {
+        const char* what;
+        bool secure;
+        int category;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"plain HTTP", false, 2, "result=5031\r\nmsg=请使用安全连接(HTTPS)\r\n"},
+        {"unknown category", true, 7, "result=5012\r\nmsg=无效的请求\r\n"},
+        {"largest category number", true, 9999, "result=5012\r\n"},
+    };
+    for (const Case& c : cases) {
+        m_secure = c.secure;
+        EXPECT_EQ(Upload(packed, "", "", c.category).body.rfind(c.answer, 0), 0u) << c.what;
+        EXPECT_EQ(Download("", c.category).body.rfind(c.answer, 0), 0u) << c.what;
+        EXPECT_TRUE(m_db.SyncVersions(m_zid, c.category).empty()) << c.what;
+    }
+    m_secure = true;
+    for (const int category : {1, 2, 3, 4, 5, 100}) {
+        EXPECT_EQ(Upload(packed, "", "", category).body, "result=0\r\n") << category;
+    }
+}
+
+TEST_F(SyncServiceTest, AnAccountCannotKeepMoreThanItsQuota) {
+    const std::string first = Packed("favourites, first\n");
+    const std::string second = Packed("favourites, second\n");
+    // Room for three copies of the first upload, all categories together.
+    SyncService sync(m_db, m_mutex, Settings(static_cast<int64_t>(3 * first.size())));
+    const auto upload = [&](const std::string& packed, int category) {
+        SyncRequest request;
+        request.rawQuery = "filetype=" + std::to_string(category) +
+                           "&filesize=" + std::to_string(packed.size()) + "&" + Rest();
+        request.qt = m_qt;
+        request.localMd5 = PasswordHasher::Md5Hex(packed);
+        request.hasData = true;
+        request.data = packed;
+        request.secure = true;
+        return sync.Upload(request).body;
+    };
+    EXPECT_EQ(upload(first, 2), "result=0\r\n");
+    EXPECT_EQ(upload(first, 5), "result=0\r\n");
+    EXPECT_EQ(upload(first, 100), "result=0\r\n");
+    EXPECT_EQ(upload(second, 4).rfind("result=5032\r\nmsg=", 0), 0u);
+    EXPECT_TRUE(m_db.SyncVersions(m_zid, 4).empty());
+    EXPECT_EQ(m_db.SyncVersions(m_zid, 2).size(), 1u);
+    // The same upload again needs no room.
+    EXPECT_EQ(upload(first, 2), "result=3\r\n");
+}
+
+// The check counts what unpacking gives without keeping it; a stream that gives more or less
+// than its stated length, or states more than the largest, is refused.
+TEST(SyncServicePacked, TheStatedLengthMustBeExactlyWhatUnpackingGives) {
+    const std::string zeros(SyncService::kLargestUnpacked, '\0');
+    std::string largest = Packed(zeros);
+    std::string over = Packed(zeros + '\0');
+    std::string shorter = Packed("abc");
+    shorter[0] = 4;
+    std::string longer = Packed("abcde");
+    longer[0] = 4;
+    std::string cut = Packed("favourites\n");
+    cut.resize(cut.size() - 3);
+    struct Case {
+        const char* what;
+        std::string packed;
+        bool packedWell;
+    };
+    const Case cases[] = {
+        {"empty", Packed(""), true},
+        {"small", Packed("favourites\n"), true},
+        {"largest", largest, true},
+        {"over the largest", over, false},
+        {"stream shorter than stated", shorter, false},
+        {"stream longer than stated", longer, false},
+        {"cut stream", cut, false},
+        {"no stream", std::string("\0\0\0\0", 4), false},
+        {"no length", "ab", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SyncService::IsPacked(c.packed), c.packedWell) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// orb-server against clients that try to wear it down: many packed uploads that state the
+// largest unpacked length at once, with and without a login.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Database.h"
+#include "PasswordHash.h"
+#include "ServerProcess.h"
+#include "ServerSettings.h"
+#include "SessionCookies.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+
+namespace {
+
+using orb::test::ServerProcess;
+using namespace std::chrono_literals;
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+struct MimeCleanup {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using MimeHandle = std::unique_ptr<curl_mime, MimeCleanup>;
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// The packed form of length zero bytes: about 20 KB for the largest length the server accepts.
+std::string PackedZeros(uint32_t length) {
+    const std::string zeros(length, '\0');
+    uLongf size = compressBound(length);
+    std::string packed(4 + size, '\0');
+    for (int i = 0; i < 4; ++i) {
+        packed[i] = static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+    compress2(reinterpret_cast<Bytef*>(packed.data() + 4), &size,
+              reinterpret_cast<const Bytef*>(zeros.data()), length, Z_BEST_COMPRESSION);
+    packed.resize(4 + size);
+    return packed;
+}
+
+// The peak resident memory of a process in KiB, from its status file.
+long PeakKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+struct Upload {
+    std::string url;
+    std::string qt;
+    std::string packed;
+    std::string caFile;
+};
+
+// Posts upload.php as the plug-in does; the answer's body, or empty on a transport failure.
+std::string PostUpload(const Upload& upload) {
+    CurlHandle curl(curl_easy_init());
+    MimeHandle mime(curl_mime_init(curl.get()));
+    const std::string md5 = orb::PasswordHasher::Md5Hex(upload.packed);
+    for (const auto& [name, value] :
+         {std::pair{"local_md5", md5}, {"last_server_md5", std::string()}, {"t", upload.qt}}) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_name(part, name);
+        curl_mime_data(part, value.data(), value.size());
+    }
+    curl_mimepart* data = curl_mime_addpart(mime.get());
+    curl_mime_name(data, "data");
+    curl_mime_filename(data, "data");
+    curl_mime_data(data, upload.packed.data(), upload.packed.size());
+    std::string body;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, upload.url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, mime.get());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 60000L);
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, upload.caFile.c_str());
+    return curl_easy_perform(curl.get()) == CURLE_OK ? body : std::string();
+}
+
+// Each upload states 20 MiB unpacked in about 20 KB; the server used to make room for all of
+// them at once (2 GB for 120), before it even knew whether the sender was logged in.
+TEST(OrbServerUploads, ManyLargeStatedLengthsAtOnceKeepTheServersMemoryBounded) {
+    nimbo::test::Watchdog watchdog(120s, "parallel packed uploads");
+    nimbo::test::TempDir dir;
+    const std::string data = (dir.Path() / "data").string();
+    // All the uploads come from one address.
+    std::filesystem::create_directories(data);
+    nimbo::test::WriteFileBytes(std::filesystem::path(data) / orb::ServerSettings::kFileName,
+                                "[Network]\nConnectionsPerAddress=0\n");
+    ServerProcess server(data);
+    ASSERT_TRUE(server.Running());
+    orb::Database db;
+    ASSERT_TRUE(db.Open(data));
+    orb::PasswordHash hash;
+    ASSERT_TRUE(orb::PasswordHasher::Hash(orb::PasswordHasher::Md5Hex("pw"), hash));
+    ASSERT_EQ(db.AddAccount("a@example.test", hash), orb::Database::Result::Ok);
+    const int64_t zid = db.FindAccount("a@example.test")->zid;
+    ASSERT_TRUE(db.AddSession("0a1b2c", "3d4e5f", zid));
+    const std::string loggedIn =
+        "Q=" + orb::SessionCookies::MakeQ({zid, "a@example.test", "0a1b2c", ""}) +
+        "\r\nT=" + orb::SessionCookies::MakeT({zid, "a@example.test", "3d4e5f", "0"});
+    const std::string packed = PackedZeros(0x1400000);
+    ASSERT_LT(packed.size(), 32u * 1024);
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.HttpsPort()) +
+                            "/upload.php?filetype=2&filesize=" + std::to_string(packed.size()) +
+                            "&zid=" + std::to_string(zid) + "&vt=1";
+    const long before = PeakKib(server.Pid());
+    struct Case {
+        const char* what;
+        std::string qt;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"no login", "Q=x\r\nT=y", "result=-2\r\n"},
+        {"logged in", loggedIn, "result="},
+    };
+    constexpr int kUploads = 120;
+    for (const Case& c : cases) {
+        std::vector<std::thread> senders;
+        std::atomic<int> answered{0};
+        for (int i = 0; i < kUploads; ++i) {
+            senders.emplace_back([&] {
+                const Upload upload{url, c.qt, packed, (dir.Path() / "data" / "ca.pem").string()};
+                if (PostUpload(upload).rfind(c.answer, 0) == 0) {
+                    ++answered;
+                }
+            });
+        }
+        for (std::thread& sender : senders) {
+            sender.join();
+        }
+        EXPECT_EQ(answered, kUploads) << c.what;
+        // 120 unpacked copies would be 2.4 GiB; the bodies themselves are 2.4 MiB.
+        const long grown = PeakKib(server.Pid()) - before;
+        std::printf("%s: the server's peak grew by %ld KiB\n", c.what, grown);
+        EXPECT_LT(grown, 256 * 1024) << c.what;
+    }
+    EXPECT_EQ(db.SyncVersions(zid, 2).size(), 1u);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
