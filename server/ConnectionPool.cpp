@@ -1,5 +1,6 @@
 #include "ConnectionPool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orb {
@@ -24,6 +25,7 @@ void ConnectionPool::enqueue(std::function<void()> work) {
         if (m_idle < m_work.size() && m_threads.size() < m_mostThreads) {
             m_threads.emplace_back([this] { Serve(); });
         }
+        UpdateCrowding();
     }
     m_wake.notify_one();
 }
@@ -41,6 +43,11 @@ void ConnectionPool::shutdown() {
     }
 }
 
+void ConnectionPool::UpdateCrowding() {
+    const size_t reserve = std::max<size_t>(1, m_mostThreads / 8);
+    m_deadlines.SetCrowded(m_localPort, m_busy + m_work.size() + reserve >= m_mostThreads);
+}
+
 void ConnectionPool::Serve() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
@@ -52,9 +59,12 @@ void ConnectionPool::Serve() {
         }
         std::function<void()> work = std::move(m_work.front());
         m_work.pop_front();
+        ++m_busy;
         lock.unlock();
         work();
         lock.lock();
+        --m_busy;
+        UpdateCrowding();
     }
 }
 

@@ -4,7 +4,9 @@
 // thread is free, up to a ceiling sized for the machine; past the ceiling connections wait their
 // turn. Threads stay for later connections until Shutdown. Any thread may enqueue; Shutdown runs
 // the queued work, then joins every thread. Each connection is watched by the request deadlines
-// from the moment it is queued until its work ends.
+// from the moment it is queued until its work ends; once fewer than a reserve of threads (an
+// eighth of the ceiling) are left for new connections, the pool tells the deadlines that its
+// listener is crowded, and they hurry the connections that hold a thread without a request.
 #pragma once
 
 #include <httplib.h>
@@ -33,6 +35,8 @@ public:
     void shutdown() override;
 
 private:
+    // Tells the deadlines whether the listener is crowded; under m_mutex.
+    void UpdateCrowding();
     void Serve();
 
     const size_t m_mostThreads;
@@ -43,6 +47,7 @@ private:
     std::deque<std::function<void()>> m_work;
     std::vector<std::thread> m_threads;
     size_t m_idle = 0;
+    size_t m_busy = 0;
     bool m_stopping = false;
 };
 

@@ -160,7 +160,7 @@ void OrbServer::Configure(httplib::Server& server, bool secure) {
     });
     server.set_tcp_nodelay(true);
     server.new_task_queue = [this, secure] {
-        return new ConnectionPool(MostThreads(), *m_deadlines, secure ? m_httpsPort : m_httpPort);
+        return new ConnectionPool(m_mostThreads, *m_deadlines, secure ? m_httpsPort : m_httpPort);
     };
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
@@ -354,7 +354,11 @@ bool OrbServer::Bind(const ServerOptions& options) {
         return false;
     }
     m_deadlines = std::make_unique<RequestDeadlines>(options.settings.requestHeadSeconds,
-                                                     options.settings.requestBodyBytesPerSecond);
+                                                     options.settings.requestBodyBytesPerSecond,
+                                                     options.settings.connectionsPerAddress);
+    m_mostThreads = options.settings.connectionThreads > 0
+                        ? static_cast<size_t>(options.settings.connectionThreads)
+                        : MostThreads();
     m_http = std::make_unique<httplib::Server>();
     m_https =
         std::make_unique<httplib::SSLServer>(m_files.certFile.c_str(), m_files.keyFile.c_str());

@@ -63,7 +63,8 @@ public:
     static constexpr unsigned kThreadsPerProcessor = 64;
     static constexpr unsigned kLeastThreads = 256;
 
-    // The number of connections each listener serves at once on this machine.
+    // The number of connections each listener serves at once on this machine, unless the
+    // settings give one.
     static size_t MostThreads();
     // How long a stalled answer waits at most: far past any client's time-out.
     static constexpr int kStallSeconds = 120;
@@ -106,6 +107,7 @@ private:
 
     // Made before the listeners and dropped after them: their connections use it to the end.
     std::unique_ptr<RequestDeadlines> m_deadlines;
+    size_t m_mostThreads = 0;
     std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<httplib::SSLServer> m_https;
     std::thread m_httpThread;

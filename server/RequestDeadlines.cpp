@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,22 @@ bool SamePeer(const sockaddr_storage& left, const sockaddr_storage& right) {
     return std::memcmp(&left, &right, sizeof left) == 0;
 }
 
+bool SameAddress(const sockaddr_storage& left, const sockaddr_storage& right) {
+    if (left.ss_family != right.ss_family) {
+        return false;
+    }
+    if (left.ss_family == AF_INET) {
+        return reinterpret_cast<const sockaddr_in&>(left).sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in&>(right).sin_addr.s_addr;
+    }
+    if (left.ss_family == AF_INET6) {
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(left).sin6_addr,
+                           &reinterpret_cast<const sockaddr_in6&>(right).sin6_addr,
+                           sizeof(in6_addr)) == 0;
+    }
+    return false;
+}
+
 // The connected peer of a TCP socket on localPort; false for any other descriptor.
 bool ConnectedOnPort(int descriptor, int localPort, sockaddr_storage& peer) {
     sockaddr_storage local{};
@@ -43,8 +60,11 @@ bool ConnectedOnPort(int descriptor, int localPort, sockaddr_storage& peer) {
 
 }  // namespace
 
-RequestDeadlines::RequestDeadlines(int64_t headSeconds, int64_t bytesPerSecond)
-    : m_head(headSeconds), m_bytesPerSecond(bytesPerSecond) {}
+RequestDeadlines::RequestDeadlines(int64_t headSeconds, int64_t bytesPerSecond,
+                                   int64_t connectionsPerAddress)
+    : m_head(headSeconds),
+      m_bytesPerSecond(bytesPerSecond),
+      m_connectionsPerAddress(static_cast<size_t>(connectionsPerAddress)) {}
 
 RequestDeadlines::~RequestDeadlines() {
     Stop();
@@ -87,7 +107,18 @@ int RequestDeadlines::Add(int localPort) {
     if (key < 0) {
         return -1;
     }
-    m_connections[key] = Connection{socket, peer, Clock::now() + m_head};
+    // A refused connection stays known until its thread closes it, so that its socket is never
+    // taken for a newer connection.
+    Connection connection{socket, peer, localPort, Clock::now() + m_head};
+    if (m_connectionsPerAddress != 0 && FromAddress(peer) >= m_connectionsPerAddress) {
+        // The library sees the connection end at its first read and closes it.
+        ::shutdown(key, SHUT_RDWR);
+        connection.refused = true;
+        connection.deadline = Clock::time_point::max();
+        ++m_refused;
+        LogLine("refused a connection from an address that has its most connections open");
+    }
+    m_connections[key] = connection;
     m_wake.notify_all();
     return key;
 }
@@ -115,20 +146,51 @@ bool RequestDeadlines::IsWatched(int socket, const sockaddr_storage& peer) const
     return false;
 }
 
+size_t RequestDeadlines::FromAddress(const sockaddr_storage& peer) const {
+    size_t count = 0;
+    for (const auto& [key, connection] : m_connections) {
+        count += !connection.refused && SameAddress(connection.peer, peer) ? 1 : 0;
+    }
+    return count;
+}
+
+// The time a connection waited in the queue is not counted: only a thread's wait is.
 void RequestDeadlines::Attach(int key) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_connections.count(key) != 0) {
+    const auto found = m_connections.find(key);
+    if (found != m_connections.end()) {
         m_keys[std::this_thread::get_id()] = key;
+        found->second.headWaitSince = Clock::now();
+        m_wake.notify_all();
     }
 }
 
 void RequestDeadlines::HeadRead(uint64_t contentLength) {
     const auto bodySeconds = static_cast<int64_t>(contentLength) / m_bytesPerSecond;
-    SetDeadline(Clock::now() + m_head + std::chrono::seconds(bodySeconds));
+    SetDeadline(Clock::now() + m_head + std::chrono::seconds(bodySeconds),
+                Clock::time_point::max());
 }
 
 void RequestDeadlines::Answered() {
-    SetDeadline(Clock::now() + m_head);
+    const Clock::time_point now = Clock::now();
+    SetDeadline(now + m_head, now);
+}
+
+void RequestDeadlines::SetCrowded(int localPort, bool crowded) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool changed =
+        crowded ? m_crowdedPorts.insert(localPort).second : m_crowdedPorts.erase(localPort) != 0;
+    if (changed) {
+        m_wake.notify_all();
+    }
+}
+
+RequestDeadlines::Clock::time_point RequestDeadlines::CutTime(const Connection& connection) const {
+    if (connection.refused || connection.headWaitSince == Clock::time_point::max() ||
+        m_crowdedPorts.count(connection.localPort) == 0) {
+        return connection.deadline;
+    }
+    return std::min(connection.deadline, connection.headWaitSince + kCrowdedHead);
 }
 
 void RequestDeadlines::Close() {
@@ -147,11 +209,18 @@ uint64_t RequestDeadlines::Cut() const {
     return m_cut;
 }
 
-void RequestDeadlines::SetDeadline(Clock::time_point deadline) {
+uint64_t RequestDeadlines::Refused() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refused;
+}
+
+void RequestDeadlines::SetDeadline(Clock::time_point deadline, Clock::time_point headWaitSince) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_keys.find(std::this_thread::get_id());
     if (found != m_keys.end()) {
-        m_connections[found->second].deadline = deadline;
+        Connection& connection = m_connections[found->second];
+        connection.deadline = deadline;
+        connection.headWaitSince = headWaitSince;
     }
 }
 
@@ -163,13 +232,15 @@ void RequestDeadlines::Watch() {
         const Clock::time_point now = Clock::now();
         Clock::time_point next = now + m_head;
         for (auto& [key, connection] : m_connections) {
-            if (connection.deadline <= now) {
+            const Clock::time_point cutTime = CutTime(connection);
+            if (cutTime <= now) {
                 ::shutdown(key, SHUT_RDWR);
                 connection.deadline = Clock::time_point::max();
+                connection.headWaitSince = Clock::time_point::max();
                 ++m_cut;
                 LogLine("closed a connection whose request came too slowly");
-            } else if (connection.deadline < next) {
-                next = connection.deadline;
+            } else if (cutTime < next) {
+                next = cutTime;
             }
         }
         m_wake.wait_until(lock, next);

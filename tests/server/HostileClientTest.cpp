@@ -1,5 +1,6 @@
 // orb-server against clients that try to wear it down: many packed uploads that state the
-// largest unpacked length at once, with and without a login.
+// largest unpacked length at once, with and without a login, and many connections that trickle
+// their requests from many loopback addresses.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -164,6 +165,164 @@ TEST(OrbServerUploads, ManyLargeStatedLengthsAtOnceKeepTheServersMemoryBounded) 
     }
     EXPECT_EQ(db.SyncVersions(zid, 2).size(), 1u);
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// A TCP connection to a loopback port from a loopback address of its own choosing.
+class TricklingConnection {
+public:
+    TricklingConnection(uint32_t from, int port, bool secure = false) { Open(from, port, secure); }
+    ~TricklingConnection() { ::close(m_fd); }
+    TricklingConnection(const TricklingConnection&) = delete;
+    TricklingConnection& operator=(const TricklingConnection&) = delete;
+
+    // Sends one more byte of a request head that never ends; false once the server has cut the
+    // connection.
+    bool Trickle() {
+        char buffer[256];
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+        return ::send(m_fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+    }
+    // Whether the server closed the connection within the time given.
+    bool ClosedWithin(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!Trickle()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+private:
+    // Over TLS: a record header announcing a 512-byte handshake record.
+    void Open(uint32_t from, int port, bool secure) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(from);
+        ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(m_fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        const std::string first = secure ? std::string("\x16\x03\x01\x02\x00", 5)
+                                         : "GET /nettest.txt HTTP/1.1\r\nX-Slow: ";
+        ::send(m_fd, first.data(), first.size(), MSG_NOSIGNAL);
+    }
+
+    int m_fd = -1;
+};
+
+// Clients that each trickle a request head from addresses of their own, more of them than the
+// server has threads, reconnecting whenever they are cut; the thread that runs them stops with
+// the object.
+class Tricklers {
+public:
+    Tricklers(int port, bool secure, int addresses, int perAddress)
+        : m_thread([this, port, secure, addresses, perAddress] {
+              std::vector<std::unique_ptr<TricklingConnection>> held;
+              for (int i = 0; i < addresses * perAddress; ++i) {
+                  held.push_back(
+                      std::make_unique<TricklingConnection>(Address(i / perAddress), port));
+              }
+              while (!m_stop) {
+                  for (size_t i = 0; i < held.size(); ++i) {
+                      if (!held[i]->Trickle()) {
+                          ++m_cut;
+                          held[i] = std::make_unique<TricklingConnection>(
+                              Address(static_cast<int>(i) / perAddress), port, secure);
+                      }
+                  }
+                  std::this_thread::sleep_for(250ms);
+              }
+          }) {}
+    ~Tricklers() {
+        m_stop = true;
+        m_thread.join();
+    }
+    Tricklers(const Tricklers&) = delete;
+    Tricklers& operator=(const Tricklers&) = delete;
+
+    // 127.0.0.2 and on; 127.0.0.1 stays the other client's.
+    static uint32_t Address(int index) {
+        return INADDR_LOOPBACK + 1 + static_cast<uint32_t>(index);
+    }
+    int Cut() const { return m_cut; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_cut{0};
+    std::thread m_thread;
+};
+
+class SlowClientsTest : public ::testing::Test {
+protected:
+    static constexpr int kThreads = 16;
+    static constexpr int kPerAddress = 4;
+
+    void SetUp() override {
+        const std::filesystem::path data = m_dir.Path() / "data";
+        std::filesystem::create_directories(data);
+        nimbo::test::WriteFileBytes(
+            data / orb::ServerSettings::kFileName,
+            "[Network]\nRequestHeadSeconds=20\nConnectionThreads=" + std::to_string(kThreads) +
+                "\nConnectionsPerAddress=" + std::to_string(kPerAddress) + "\n");
+        m_server = std::make_unique<ServerProcess>(data.string());
+        ASSERT_TRUE(m_server->Running());
+    }
+    void TearDown() override { EXPECT_EQ(m_server->Stop(), 0); }
+
+    nimbo::test::Watchdog m_watchdog{90s, "slow clients"};
+    nimbo::test::TempDir m_dir;
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+// Three times as many trickling clients as threads, each within its head time: a client that
+// sends its request at once is still answered well within the head time.
+TEST_F(SlowClientsTest, TricklingClientsDoNotHoldUpAClientThatSendsItsRequestAtOnce) {
+    for (const bool secure : {false, true}) {
+        const int port = secure ? m_server->HttpsPort() : m_server->HttpPort();
+        Tricklers tricklers(port, secure, 3 * kThreads / kPerAddress, kPerAddress);
+        // Long enough for the tricklers to take every thread.
+        std::this_thread::sleep_for(1500ms);
+        for (int round = 0; round < 3; ++round) {
+            CurlHandle curl(curl_easy_init());
+            const std::string url = std::string(secure ? "https" : "http") +
+                                    "://127.0.0.1:" + std::to_string(port) + "/nettest.txt";
+            std::string body;
+            curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+            curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+            // A quarter of the head time the tricklers would otherwise hold each thread.
+            curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 5000L);
+            const std::string caFile = (m_dir.Path() / "data" / "ca.pem").string();
+            curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caFile.c_str());
+            EXPECT_EQ(curl_easy_perform(curl.get()), CURLE_OK) << url << " round " << round;
+            EXPECT_EQ(body, "ok\n") << url;
+        }
+        EXPECT_GT(tricklers.Cut(), 0) << (secure ? "https" : "http");
+    }
+}
+
+TEST_F(SlowClientsTest, AnAddressKeepsOnlyItsMostConnectionsOpen) {
+    std::vector<std::unique_ptr<TricklingConnection>> held;
+    for (int i = 0; i < kPerAddress; ++i) {
+        held.push_back(
+            std::make_unique<TricklingConnection>(Tricklers::Address(0), m_server->HttpPort()));
+    }
+    TricklingConnection another(Tricklers::Address(0), m_server->HttpPort());
+    EXPECT_TRUE(another.ClosedWithin(2s));
+    for (const auto& connection : held) {
+        EXPECT_TRUE(connection->Trickle());
+    }
+    TricklingConnection otherAddress(Tricklers::Address(1), m_server->HttpPort());
+    EXPECT_FALSE(otherAddress.ClosedWithin(1s));
 }
 
 }  // namespace
