@@ -403,7 +403,8 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
         }
     }
     // The registration counts before the hash, so parallel ones see each other; a registration
-    // that fails gives its place back.
+    // that fails gives its place back, unless it found the address taken: trying addresses one
+    // after another must meet the picture code as registering does.
     const auto now = static_cast<int64_t>(std::time(nullptr));
     m_registrations[client].push_back(now);
     const auto giveBack = [&](int error) {
@@ -425,7 +426,7 @@ Answer AccountService::Register(const SignedQuery& query, const Peer& peer) {
         case Database::Result::Ok:
             break;
         case Database::Result::Exists:
-            return giveBack(kEmailTaken);
+            return Failure(kEmailTaken, "");
         case Database::Result::Failed:
             LogLine("intf.php: cannot add an account: " + m_db.Error());
             return giveBack(kInvalidRequest);

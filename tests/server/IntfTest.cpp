@@ -666,6 +666,20 @@ TEST_F(IntfTest, RegistrationChecksAPictureCodeItCarriesOrThatRepeatsDemand) {
     EXPECT_EQ(error(LoginQuery(email(9), "pass", 1, Key())), 0);
 }
 
+// Whether an address is taken is the answer's to tell, but not to any number of questions from
+// one client without a picture code.
+TEST_F(IntfTest, AskingAfterTakenAddressesMeetsThePictureCodeAsRegisteringDoes) {
+    const auto error = [this](const std::string& query) {
+        return Get(query).Json()["errno"].asInt();
+    };
+    for (size_t i = 0; i < orb::AccountService::kRegistrationsBeforeCaptcha; ++i)
+        EXPECT_EQ(error(RegisterQuery(kEmail, "other", Key())), 5003) << i;
+    EXPECT_EQ(error(RegisterQuery(kEmail, "other", Key())), 5010);
+    EXPECT_EQ(error(RegisterQuery("fresh@example.org", "other", Key())), 5010);
+    const std::pair<std::string, std::string> demanded = PictureCode();
+    EXPECT_EQ(error(RegisterQuery(kEmail, "other", Key(), demanded.first, demanded.second)), 5003);
+}
+
 TEST_F(IntfTest, ParallelWrongLoginsNeverGetMorePasswordChecksThanTheLimit) {
     constexpr size_t kBurst = 16;
     const std::vector<Reply> replies =
