@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t kTokenBytes = 24;
 // Unknown user names whose wrong passwords are remembered before the old ones are swept out.
-constexpr size_t kUnknownNamesKept = 4096;
 
 // Error texts of the account server's numbers.
 const char* ErrorText(int error) {
@@ -227,30 +226,20 @@ Answer AccountService::Login(const SignedQuery& query, const Peer& peer) {
 int AccountService::CountAttempt(const SignedQuery& query, const std::string& userName,
                                  const std::optional<Account>& account, int64_t now) {
     const int64_t forgotten = now - kFailureMemorySeconds;
-    FailureCount* unknown = nullptr;
-    int failures = 0;
-    if (account) {
-        failures = account->lastFailure >= forgotten ? account->failures : 0;
-    } else {
-        if (m_unknownFailures.size() >= kUnknownNamesKept) {
-            std::erase_if(m_unknownFailures,
-                          [&](const auto& entry) { return entry.second.last < forgotten; });
-        }
-        if (m_unknownFailures.size() >= kUnknownNamesKept) {
-            m_unknownFailures.clear();
-        }
-        unknown = &m_unknownFailures[Lower(userName)];
-        failures = unknown->last >= forgotten ? unknown->failures : 0;
-    }
+    const int failures = account ? (account->lastFailure >= forgotten ? account->failures : 0)
+                                 : m_db.NameFailures(Lower(userName), now, kFailureMemorySeconds);
     if (failures >= kFailuresBeforeCaptcha) {
         if (const int error = CheckCaptcha(query)) {
             return error;
         }
     }
-    // Counted as failed until the password proves right, so attempts in parallel all see it.
-    if (unknown) {
-        *unknown = {failures + 1, now};
-    } else if (!m_db.CountFailure(account->zid, now, kFailureMemorySeconds)) {
+    // Counted as failed until the password proves right, so attempts in parallel all see it. A
+    // name without an account is counted in the store as well: the write is what a known name's
+    // attempt costs most, so both take as long.
+    const bool counted = account
+                             ? m_db.CountFailure(account->zid, now, kFailureMemorySeconds)
+                             : m_db.CountNameFailure(Lower(userName), now, kFailureMemorySeconds);
+    if (!counted) {
         LogLine("intf.php: cannot count a login attempt: " + m_db.Error());
         return kInvalidRequest;
     }

@@ -3,7 +3,8 @@
 // succeeds opens a session whose Q and T cookies are set, and which expires after the configured
 // lifetime or at a logout. Every login attempt is counted before its slow hash runs, so parallel
 // attempts cannot pass the picture-code limit; an unknown user answers as a wrong password does,
-// after as long a hash. Thread-safe: the store is used under the given lock.
+// after as long a hash, and its attempts are counted in the store as an account's are, at the
+// same cost. Thread-safe: the store is used under the given lock.
 #pragma once
 
 #include <cstdint>
@@ -99,12 +100,6 @@ public:
     Answer Logout(const std::string& body, const Peer& peer);
 
 private:
-    // Wrong passwords of one user name: of an account in the store, of any other name here.
-    struct FailureCount {
-        int failures = 0;
-        int64_t last = 0;
-    };
-
     Answer Login(const SignedQuery& query, const Peer& peer);
     // Counts an attempt of userName before its password is checked, after demanding a picture
     // code when the count has reached the limit; 0, or the error to answer. The caller holds the
@@ -142,8 +137,6 @@ private:
     // The times of the recent registrations of each client address (counted before their slow
     // hash, dropped again when they fail), under the store's lock.
     std::map<std::string, std::deque<int64_t>> m_registrations;
-    // Wrong passwords of user names that have no account, under the store's lock.
-    std::map<std::string, FailureCount> m_unknownFailures;
 };
 
 }  // namespace orb

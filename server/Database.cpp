@@ -34,6 +34,11 @@ CREATE TABLE IF NOT EXISTS account_keys (
     zid INTEGER PRIMARY KEY REFERENCES accounts(zid) ON DELETE CASCADE,
     key TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS name_failures (
+    name TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS captchas (
     sc TEXT PRIMARY KEY,
     code TEXT NOT NULL,
@@ -309,6 +314,35 @@ bool Database::ClearFailures(int64_t zid) {
     }
     sqlite3_bind_int64(update.get(), 1, static_cast<sqlite3_int64>(zid));
     return sqlite3_step(update.get()) == SQLITE_DONE;
+}
+
+int Database::NameFailures(const std::string& name, int64_t now, int64_t memorySeconds) {
+    StatementHandle select =
+        Prepare("SELECT failures FROM name_failures WHERE name = ?1 AND last_failure >= ?2 - ?3");
+    if (!select) {
+        return 0;
+    }
+    BindText(select.get(), 1, name);
+    sqlite3_bind_int64(select.get(), 2, static_cast<sqlite3_int64>(now));
+    sqlite3_bind_int64(select.get(), 3, static_cast<sqlite3_int64>(memorySeconds));
+    return sqlite3_step(select.get()) == SQLITE_ROW ? sqlite3_column_int(select.get(), 0) : 0;
+}
+
+bool Database::CountNameFailure(const std::string& name, int64_t now, int64_t memorySeconds) {
+    StatementHandle upsert = Prepare(
+        "INSERT INTO name_failures (name, failures, last_failure) VALUES (?1, 1, ?2) "
+        "ON CONFLICT (name) DO UPDATE SET failures = CASE WHEN last_failure >= ?2 - ?3 "
+        "THEN failures + 1 ELSE 1 END, last_failure = ?2");
+    StatementHandle forget = Prepare("DELETE FROM name_failures WHERE last_failure < ?1 - ?2");
+    if (!upsert || !forget) {
+        return false;
+    }
+    BindText(upsert.get(), 1, name);
+    sqlite3_bind_int64(upsert.get(), 2, static_cast<sqlite3_int64>(now));
+    sqlite3_bind_int64(upsert.get(), 3, static_cast<sqlite3_int64>(memorySeconds));
+    sqlite3_bind_int64(forget.get(), 1, static_cast<sqlite3_int64>(now));
+    sqlite3_bind_int64(forget.get(), 2, static_cast<sqlite3_int64>(memorySeconds));
+    return sqlite3_step(upsert.get()) == SQLITE_DONE && sqlite3_step(forget.get()) == SQLITE_DONE;
 }
 
 bool Database::AddCaptcha(const std::string& sc, const std::string& code) {

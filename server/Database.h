@@ -72,6 +72,10 @@ public:
     bool CountFailure(int64_t zid, int64_t now, int64_t memorySeconds);
     // Clears the count after a login.
     bool ClearFailures(int64_t zid);
+    // Wrong passwords of a user name no account has: how many were counted within memorySeconds
+    // before now (0 on failure), and counting one more (forgetting names not tried since).
+    int NameFailures(const std::string& name, int64_t now, int64_t memorySeconds);
+    bool CountNameFailure(const std::string& name, int64_t now, int64_t memorySeconds);
     bool AddCaptcha(const std::string& sc, const std::string& code);
     // The code of token sc if issued within maxAgeSeconds; the token is used up either way.
     std::optional<std::string> TakeCaptcha(const std::string& sc, int64_t maxAgeSeconds);

@@ -710,6 +710,20 @@ TEST_F(IntfTest, AnUnknownUserAnswersAsAWrongPasswordDoes) {
     }
 }
 
+// An unknown name's attempts are kept where an account's are, so that counting them costs as much
+// (a known name's login was measurably slower) and both outlive a restart alike.
+TEST_F(IntfTest, AnUnknownUsersWrongPasswordsAreKeptAsAnAccountsAre) {
+    for (int i = 0; i < orb::AccountService::kFailuresBeforeCaptcha; ++i) {
+        EXPECT_EQ(Get(LoginQuery(kEmail, "wrong", 1, Key())).Json()["errno"].asInt(), 5009);
+        EXPECT_EQ(Get(LoginQuery("Nobody@example.com", "wrong", 1, Key())).Json()["errno"].asInt(),
+                  5009);
+    }
+    Restart("");
+    EXPECT_EQ(Get(LoginQuery(kEmail, "wrong", 1, Key())).Json()["errno"].asInt(), 5010);
+    EXPECT_EQ(Get(LoginQuery("nobody@example.com", "wrong", 1, Key())).Json()["errno"].asInt(),
+              5010);
+}
+
 TEST_F(IntfTest, AClientOverItsLimitsIsToldToWait) {
     Restart("[Limits]\nLoginsPerMinute=2\nRegistrationsPerHour=1\n");
     const auto refusal = [](const Reply& reply) {
