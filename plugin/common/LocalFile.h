@@ -13,7 +13,9 @@ public:
     // False when the file cannot be opened or read (or is larger than maxBytes).
     static bool Read(const std::u16string& path, std::string& bytes,
                      uint64_t maxBytes = UINT64_MAX);
-    // On failure the temporary file is removed and path is untouched.
+    // Writes a file only its owner may read; a read-only file (no owner write bit) is not
+    // replaced. On failure the temporary file is removed and path is untouched; the temporary
+    // files of earlier replacements whose process ended before they were done are removed.
     static bool Replace(const std::u16string& path, std::string_view bytes);
     // True when path is gone afterwards (also when it never existed).
     static bool Delete(const std::u16string& path);

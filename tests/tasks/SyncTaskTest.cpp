@@ -2,7 +2,10 @@
 // file, the MD5 and check-number checks, the bookkeeping in orbaccount.ini, the request fields,
 // and the follow-ups; and the bookkeeping store itself.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +222,52 @@ TEST_F(SyncTaskTest, ACorrectDownloadReplacesTheLocalFileAndLeavesNoPackedFile) 
     EXPECT_EQ(m_runner.Find(true, CTaskDownloadFile::kEventEnd)->tag,
               nimbo::Utf8ToWide(CDigest::Md5Hex(packed)));
     EXPECT_EQ(m_runner.Sequence(), (std::vector<std::string>{"e2000", "n501", "e2001"}));
+}
+
+// A restored file is its user's alone; a file its user made read-only is not replaced.
+TEST_F(SyncTaskTest, ARestoreIsPrivateAndLeavesAReadOnlyFileAlone) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "restore modes");
+    const std::string packed = Packed("restored favourites\n");
+    StageDownload(packed, CDigest::Md5Hex(packed));
+    fs::permissions(LocalFile(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Download(kOptions), -11);
+    EXPECT_EQ(ReadFile(LocalFile()), kOriginal);
+    EXPECT_EQ(fs::status(LocalFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(LocalFile(), fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Download(kOptions), 0);
+    EXPECT_EQ(ReadFile(LocalFile()), "restored favourites\n");
+    EXPECT_EQ(fs::status(LocalFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A restore cut short leaves part of the file beside it; the next one removes what ended
+// processes left, and nothing of a writer still running.
+TEST_F(SyncTaskTest, ARestoreRemovesWhatAnInterruptedOneLeftBeside) {
+    nimbo::test::Watchdog wd(std::chrono::seconds(30), "leftovers");
+    pid_t ended = 999999;
+    while (::kill(ended, 0) == 0 || errno != ESRCH) {
+        --ended;
+    }
+    const fs::path folder = LocalFile().parent_path();
+    const std::string name = LocalFile().filename().string();
+    const fs::path left = folder / ("." + name + "." + std::to_string(ended) + ".0.tmp");
+    const fs::path running = folder / ("." + name + "." + std::to_string(::getpid()) + ".77.tmp");
+    const fs::path other = folder / ".notes.txt.1.0.tmp";
+    for (const fs::path& file : {left, running, other}) {
+        WriteFile(file, std::string(4096, 'p'));
+    }
+    const std::string packed = Packed("restored favourites\n");
+    StageDownload(packed, CDigest::Md5Hex(packed));
+    EXPECT_EQ(Download(kOptions), 0);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+    for (const fs::path& file : {running, other}) {
+        fs::remove(file);
+    }
 }
 
 // Every failed restore leaves the local file byte for byte and no scrap beside it.
