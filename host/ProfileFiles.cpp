@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "RecordCopyCommand.h"
+#include "nimbo/WholeFile.h"
 
 namespace nimbo::host {
 
@@ -50,10 +51,9 @@ std::string ReadText(const fs::path& file) {
     return text.str();
 }
 
+// The profile's files name sites and user names: their user's alone.
 bool WriteNew(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
+    return nimbo::WholeFile(file.string()).Replace(text, nimbo::WholeFile::Access::Private);
 }
 
 // Entry lines: not empty and not a note.
@@ -90,7 +90,9 @@ ProfileFiles::ProfileFiles(fs::path folder) : m_folder(std::move(folder)) {}
 
 bool ProfileFiles::Prepare(const Encrypt& encrypt) {
     std::error_code error;
-    fs::create_directories(m_folder, error);
+    if (fs::create_directories(m_folder, error)) {
+        fs::permissions(m_folder, fs::perms::owner_all, error);
+    }
     const std::pair<Category, std::string> samples[] = {
         {Category::Favorites, kFavoritesSample},
         {Category::Options, kOptionsSample},

@@ -20,8 +20,10 @@ bool CNotifierFile::Read(const std::u16string& path, std::string& bytes) {
            nimbo::WholeFile::ReadResult::Read;
 }
 
+// The accounts of the reminders name sites and user names: their user's alone.
 bool CNotifierFile::Replace(const std::u16string& path, std::string_view bytes) {
-    return nimbo::WholeFile(nimbo::WideToUtf8(path)).Replace(bytes);
+    return nimbo::WholeFile(nimbo::WideToUtf8(path))
+        .Replace(bytes, nimbo::WholeFile::Access::Private);
 }
 
 bool CNotifierFile::Exists(const std::u16string& path) {

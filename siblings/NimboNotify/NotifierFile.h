@@ -10,7 +10,8 @@ class CNotifierFile {
 public:
     // False when the file cannot be opened or read.
     static bool Read(const std::u16string& path, std::string& bytes);
-    // On failure the temporary file is removed and path is untouched.
+    // Writes a file only its owner may read. On failure the temporary file is removed and path
+    // is untouched.
     static bool Replace(const std::u16string& path, std::string_view bytes);
     static bool Exists(const std::u16string& path);
 };

@@ -44,7 +44,10 @@ bool CReminderAccounts::Prepare(int samples) const {
         return false;
     }
     std::error_code error;
-    std::filesystem::create_directories(nimbo::WideToUtf8(Folder()), error);
+    const std::filesystem::path folder = nimbo::WideToUtf8(Folder());
+    if (std::filesystem::create_directories(folder, error)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
     if (error) {
         return false;
     }

@@ -213,6 +213,17 @@ TEST_F(AccountCommandsTest, TheNotificationProgramBacksUpAndRestoresTheReminderA
               std::string::npos);
     const HostRun again = Host({"--profile", profile, "backup", "reminders"});
     EXPECT_NE(again.out.find("reminders: unchanged"), std::string::npos) << again.out;
+    // Sites and user names: the profile's files and the reminder accounts are their user's alone.
+    const auto mode = [](const fs::path& path) {
+        return fs::status(path).permissions() & fs::perms::all;
+    };
+    EXPECT_EQ(mode(profile), fs::perms::owner_all);
+    for (const auto& entry : fs::directory_iterator(profile)) {
+        EXPECT_EQ(mode(entry.path()), fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    EXPECT_EQ(mode(folder / "Accounts.txt"), fs::perms::owner_read | fs::perms::owner_write);
 
     // A second machine of the same account gets the accounts back byte for byte.
     TempDir second;
