@@ -5,6 +5,7 @@
 
 #include "DovezIduve3/LoginErrorExport.h"
 #include "HostPaths.h"
+#include "TerminalText.h"
 #include "nimbo/Message.h"
 #include "nimbo/Module.h"
 #include "nimbo/Strings.h"
@@ -166,13 +167,13 @@ std::string AccountSession::LastErrorText() const {
     if (lastError == nullptr || lastError(&code, message, 1024) == 0) {
         return "no error code available";
     }
-    const std::string text = WideToUtf8(message);
+    const std::string text = TerminalText::Line(std::u16string_view(message));
     return "error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
 }
 
 std::string AccountSession::Describe(const HostLoginInfo::Fields& account) {
-    return WideToUtf8(account.userName) +
-           (account.orbZid.empty() ? "" : " (zid " + WideToUtf8(account.orbZid) + ")");
+    return TerminalText::Line(account.userName) +
+           (account.orbZid.empty() ? "" : " (zid " + TerminalText::Line(account.orbZid) + ")");
 }
 
 }  // namespace nimbo::host

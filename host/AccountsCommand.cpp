@@ -4,6 +4,7 @@
 
 #include "AccountSession.h"
 #include "HostLoginInfoList.h"
+#include "TerminalText.h"
 #include "nimbo/Strings.h"
 
 namespace nimbo::host {
@@ -11,7 +12,9 @@ namespace nimbo::host {
 namespace {
 
 std::string Text(BSTR text) {
-    const std::string value = text != nullptr ? WideToUtf8(text) : std::string();
+    const std::string value =
+        text != nullptr ? TerminalText::Line(std::u16string_view(text, SysStringLen(text)))
+                        : std::string();
     SysFreeString(text);
     return value;
 }

@@ -7,6 +7,7 @@
 #include "AccountSession.h"
 #include "DataModules.h"
 #include "NotifierProgram.h"
+#include "TerminalText.h"
 #include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
 
@@ -64,17 +65,6 @@ int EntriesOf(const ProfileFiles& files, Category category) {
     return 0;
 }
 
-// A notice as one line of plain text: control characters, line ends among them, become blanks,
-// so that a notice cannot steer the terminal.
-std::string PlainLine(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
-            c = u' ';
-        }
-    }
-    return WideToUtf8(text);
-}
-
 // After an exchange that failed on the way (-5) or at the server (-1), the plug-in has asked the
 // notice board and keeps what it said about each category; this category's notice is shown.
 void PrintNotice(AccountSession& session, Category category, intptr_t result, std::ostream& out) {
@@ -91,8 +81,8 @@ void PrintNotice(AccountSession& session, Category category, intptr_t result, st
     }
     const std::u16string notice(text.get(), SysStringLen(text.get()));
     if (!notice.empty()) {
-        out << ProfileFiles::NameOf(category) << ": the notice board says: " << PlainLine(notice)
-            << std::endl;
+        out << ProfileFiles::NameOf(category)
+            << ": the notice board says: " << TerminalText::Line(notice) << std::endl;
     }
 }
 
