@@ -6,10 +6,12 @@
 
 #include "AccountSession.h"
 #include "DataModules.h"
+#include "HostDeadline.h"
 #include "NotifierProgram.h"
 #include "TerminalText.h"
 #include "nimbo/Bstr.h"
 #include "nimbo/Strings.h"
+#include "nimbo/WholeFile.h"
 
 namespace nimbo::host {
 
@@ -49,6 +51,28 @@ ProfileFiles::Encrypt Encrypter(DovezIduve3::ILoginManager& manager) {
 // The profile's processes and the host's own tables find the same profile folder.
 void ShareProfile(const ProfileFiles& files) {
     setenv("NIMBO_PROFILE", std::filesystem::absolute(files.Folder()).c_str(), 1);
+}
+
+// The bytes of a profile file; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& file) {
+    std::string bytes;
+    nimbo::WholeFile(file.string()).Read(bytes);
+    return bytes;
+}
+
+// Why a restore could not replace file; empty when it can. A made-up file proves the folder
+// writable, whoever runs the host.
+std::string WhyNotReplaceable(const std::filesystem::path& file) {
+    if (!nimbo::WholeFile(file.string()).IsWritable()) {
+        return file.string() + " is read-only";
+    }
+    const std::filesystem::path probe = file.parent_path() / ".nimbo-host-probe";
+    if (!nimbo::WholeFile(probe.string()).Replace("")) {
+        return "the folder " + file.parent_path().string() + " is not writable";
+    }
+    std::error_code error;
+    std::filesystem::remove(probe, error);
+    return {};
 }
 
 int EntriesOf(const ProfileFiles& files, Category category) {
@@ -96,6 +120,13 @@ bool Transfer(AccountSession& session, DataModules& modules, const ProfileFiles&
         out << " (" << EntriesOf(files, category) << " entries)";
     }
     out << "..." << std::endl;
+    if (!backup) {
+        if (const std::string why = WhyNotReplaceable(files.FileOf(category)); !why.empty()) {
+            out << name << ": failed: " << why << "; nothing was restored" << std::endl;
+            return false;
+        }
+    }
+    const std::string before = backup ? std::string() : FileBytes(files.FileOf(category));
     if (backup) {
         modules.StartBackup(category);
     } else {
@@ -105,11 +136,18 @@ bool Transfer(AccountSession& session, DataModules& modules, const ProfileFiles&
                        AccountSession::kAnswerLimit);
     const std::optional<intptr_t> result = modules.Outcome(category);
     if (!result) {
-        out << name << ": no answer within " << AccountSession::kAnswerLimit.count() << " seconds"
-            << std::endl;
-        return false;
+        // The plug-in's transfer still waits on its worker, and stopping the plug-in would wait
+        // for it; the categories after this one would queue behind it.
+        out << name << ": no answer within " << AccountSession::kAnswerLimit.count()
+            << " seconds; nothing more is tried" << std::endl;
+        HostDeadline::Abandon(1);
     }
     out << name << ": " << BackupCommand::OutcomeText(backup, *result);
+    // Result 3 says that the server's copy is the one this machine last exchanged; the file may
+    // have changed here since, and the restore has replaced it all the same.
+    if (!backup && *result == 3 && FileBytes(files.FileOf(category)) != before) {
+        out << ", but it replaced a local file that had changed since";
+    }
     if (!backup && DataModules::Succeeded(*result)) {
         out << " (" << EntriesOf(files, category) << " entries)";
     }

@@ -17,6 +17,7 @@ constexpr std::pair<const char*, Fault> kFaults[] = {
     {"wrong-vt", Fault::WrongVt},
     {"oversize", Fault::Oversize},
     {"close-mid-body", Fault::CloseMidBody},
+    {"unchanged", Fault::Unchanged},
 };
 
 // Each page with the names of the client configuration's servers that reach it.

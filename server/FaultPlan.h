@@ -22,6 +22,7 @@ enum class Fault {
     WrongVt,       // the "vt" header does not echo the request's check number
     Oversize,      // the body followed by filler far beyond what any client takes
     CloseMidBody,  // a chunked body that stops halfway, its connection closed
+    Unchanged,     // "result=3" in place of the answer's "result=0", its content kept
 };
 
 class FaultPlan {

@@ -292,6 +292,12 @@ void OrbServer::Reply(std::string_view page, const std::function<Answer()>& answ
         case Fault::Oversize:
             SendOversized(given, response);
             break;
+        case Fault::Unchanged:
+            if (given.body.rfind("result=0\r\n", 0) == 0) {
+                given.body[7] = '3';
+            }
+            Send(given, response);
+            break;
         default:
             Send(given, response);
             break;

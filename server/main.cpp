@@ -64,7 +64,8 @@ constexpr const char* kUsage =
     "                        PAGE: intf.php, checkpwc.php, logout.php, api.php, hc.php,\n"
     "                        download.php, upload.php, or sync for both sync pages;\n"
     "                        FAULT: refuse, stall, 503, 407, truncate, corrupt, wrong-vt,\n"
-    "                        oversize, close-mid-body (repeat the option for more pages)\n"
+    "                        oversize, close-mid-body, unchanged (repeat the option for more\n"
+    "                        pages)\n"
     "  --sync-fault FAULT    the same as --fault sync=FAULT\n";
 
 enum class Command { Serve, AddUser, Reports, Sessions, Revoke, Notice };

@@ -236,5 +236,39 @@ TEST_F(HostAgainstServerTest, AFailedRestoreShowsTheNoticeBoardsNotice) {
     EXPECT_EQ(ReadFile(Favourites()), kOnServer);
 }
 
+// What a restore says is true of the local file: a server's "had not changed" with content that
+// replaces a file edited here does not go unsaid; and a file that cannot be replaced is named as
+// the reason, not a damaged download.
+TEST_F(HostAgainstServerTest, ARestoreTellsWhatBecameOfTheLocalFile) {
+    Watchdog watchdog(std::chrono::seconds(110), "restore outcomes");
+    StartServer({});
+    ASSERT_EQ(Host({"login", kEmail}, true).status, 0);
+    WriteFileBytes(Favourites(), kOnServer);
+    ASSERT_EQ(Host({"backup", "favorites"}).status, 0);
+
+    WriteFileBytes(Favourites(), "edited here\thttps://edited.example/\n");
+    StartServer({"--fault", "download.php=unchanged"});
+    const Run edited = Host({"restore", "favorites"});
+    EXPECT_EQ(edited.status, 0) << edited.text;
+    EXPECT_NE(edited.text.find("favorites: restored (the server's copy had not changed), but it "
+                               "replaced a local file that had changed since"),
+              std::string::npos)
+        << edited.text;
+    EXPECT_EQ(ReadFile(Favourites()), kOnServer);
+
+    WriteFileBytes(Favourites(), "kept\thttps://kept.example/\n");
+    fs::permissions(Favourites(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const Run readOnly = Host({"restore", "favorites"});
+    EXPECT_EQ(readOnly.status, 1) << readOnly.text;
+    EXPECT_NE(readOnly.text.find("favorites: failed: " + Favourites().string() +
+                                 " is read-only; nothing was restored"),
+              std::string::npos)
+        << readOnly.text;
+    EXPECT_EQ(ReadFile(Favourites()), "kept\thttps://kept.example/\n");
+    fs::permissions(Favourites(), fs::perms::owner_write, fs::perm_options::add);
+}
+
 }  // namespace
 }  // namespace nimbo::test
