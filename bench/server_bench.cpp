@@ -48,9 +48,9 @@ struct ServerWorld {
     ServerWorld() {
         orb::test::RunServerCommand({"adduser", "--data", data.Str(), kEmail},
                                     std::string(kPassword) + "\n");
-        // The benchmark logs in far more often than one client may.
+        // The benchmark logs in far more often, and holds more connections, than one client may.
         std::ofstream(data.Path() / "orb-server.ini", std::ios::app)
-            << "[Limits]\nLoginsPerMinute=0\n";
+            << "[Limits]\nLoginsPerMinute=0\n[Network]\nConnectionsPerAddress=0\n";
         server = std::make_unique<orb::test::ServerProcess>(data.Str());
         for (int i = 0; i < kIdleConnections; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
