@@ -4,12 +4,15 @@
 #include <ostream>
 
 #include "AccountSession.h"
+#include "HostEventParams.h"
 #include "HostPaths.h"
 #include "nimbo/Strings.h"
 
 namespace nimbo::host {
 
 namespace {
+
+constexpr std::chrono::seconds kLogoutLimit{90};
 
 // The first line of the input, without its line end; empty when there is none.
 std::string ReadPassword(std::istream& in) {
@@ -71,8 +74,17 @@ int LoginCommand::Execute(const HostOptions& options, std::istream& in, std::ost
         return 1;
     }
     if (saved.isSavePass == 0) {
+        // Once this process ends nobody holds the cookies, so nobody could end their session.
+        HostEventParams forget;
+        forget.put_KeyValue(DovezIduve3::kClearSavedPasswordKey, u"1");
+        session->Manager().Logout(nullptr, 0, &forget);
+        const bool ended = session->WaitForEvent("OnLogout_End", kLogoutLimit).has_value();
         out << "The account was saved without its cookies: they could not be sealed with this "
-               "user's key, so the next start asks for the password.\n";
+               "user's key, so "
+            << (ended ? "the server is asked to end their session now, and "
+                      : "their session could not be ended; ")
+            << "the next start asks for the password.\n";
+        return ended ? 0 : 1;
     }
     // The account key follows the login; waiting for it shows its events before the stop.
     session->WaitForEvent("OnDownloadKey_End", AccountSession::kAnswerLimit);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ServedAppData.h"
+#include "ServerProcess.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 
@@ -144,6 +145,23 @@ TEST_F(AccountCommandsTest, LoginThenStatusEncryptionAndLogoutEachInAStartOfThei
     const HostRun after = Host({"status"});
     EXPECT_NE(after.out.find(", logged out;"), std::string::npos) << after.out;
     EXPECT_EQ(Host({"logout"}).status, 1) << "nobody is left to log out";
+}
+
+// Cookies that cannot be sealed are not saved; the session they name would then outlive the
+// command with nobody able to end it.
+TEST_F(AccountCommandsTest, ALoginWhoseCookiesCannotBeSealedEndsItsServerSession) {
+    Watchdog watchdog(std::chrono::seconds(110), "unsealed cookies");
+    // The user's sealing key cannot be made where a file stands in for its folder.
+    WriteFileBytes(m_served.Path() / ".protect", "not a folder");
+    const HostRun login = Host({"login", kEmail}, std::string(kPassword) + "\n");
+    EXPECT_EQ(login.status, 0) << login.out << login.err;
+    EXPECT_NE(login.out.find("saved without its cookies"), std::string::npos) << login.out;
+    EXPECT_NE(login.out.find("the server is asked to end their session now"), std::string::npos)
+        << login.out;
+    const orb::test::CommandResult sessions =
+        orb::test::RunServerCommand({"sessions", "--data", m_served.ServerData(), kEmail});
+    EXPECT_EQ(sessions.exitStatus, 0) << sessions.err;
+    EXPECT_NE(sessions.out.find("0 live sessions"), std::string::npos) << sessions.out;
 }
 
 TEST_F(AccountCommandsTest, TheAccountsOfTwoLoginsAreListedWithTheLastOneCurrent) {

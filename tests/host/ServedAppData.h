@@ -30,6 +30,8 @@ public:
     std::string Str() const { return m_appData.Str(); }
     // The plug-in's configuration in the folder.
     std::filesystem::path ConfigFile() const { return Path() / "nimbo" / "nimbo-config.ini"; }
+    // The server's data folder.
+    std::string ServerData() const { return m_serverData.Str(); }
 
 private:
     TempDir m_serverData;
