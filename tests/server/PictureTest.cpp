@@ -244,7 +244,7 @@ std::string RandomCode() {
 
 // A reader trained on many of the server's own pictures, whose codes it is told, must still read
 // only few fresh ones right; the pictures drawn in fixed cells with light noise let such a reader
-// through about half the time.
+// through one time in five.
 TEST(PictureTest, ANearestMatchReaderTrainedOnThePicturesFailsOnMostFreshOnes) {
     constexpr int kTraining = 1500;
     constexpr int kFresh = 60;
