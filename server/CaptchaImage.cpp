@@ -36,10 +36,19 @@ double Uniform(std::mt19937& random, double from, double to) {
     return std::uniform_real_distribution<double>(from, to)(random);
 }
 
-// Ink colours dark enough to read on the light ground.
+// Ink colours dark enough to read on the light ground, of hues far enough apart that a person
+// tells overlapping characters apart by their colour; a reader that goes by darkness cannot.
+constexpr double kInks[][3] = {
+    {0.10, 0.16, 0.55}, {0.55, 0.10, 0.12}, {0.05, 0.40, 0.18},
+    {0.40, 0.12, 0.50}, {0.45, 0.28, 0.05}, {0.05, 0.35, 0.45},
+};
+
 void SetInk(cairo_t* cr, std::mt19937& random, double alpha) {
-    cairo_set_source_rgba(cr, Uniform(random, 0.05, 0.30), Uniform(random, 0.08, 0.30),
-                          Uniform(random, 0.25, 0.60), alpha);
+    const double* ink =
+        kInks[std::uniform_int_distribution<size_t>(0, std::size(kInks) - 1)(random)];
+    cairo_set_source_rgba(cr, ink[0] + Uniform(random, -0.04, 0.04),
+                          ink[1] + Uniform(random, -0.04, 0.04),
+                          ink[2] + Uniform(random, -0.04, 0.04), alpha);
 }
 
 struct Face {
