@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CurlHolders.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
@@ -23,15 +24,12 @@
 
 namespace {
 
+using nimbo::test::CurlHandle;
+
 constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench secret 4";
 // Connections that only hold a place, as browsers and scanners leave them.
 constexpr int kIdleConnections = 12;
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;

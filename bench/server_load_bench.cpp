@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "CurlHolders.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
@@ -26,26 +27,16 @@
 
 namespace {
 
+using nimbo::test::AppendToString;
+using nimbo::test::CurlHandle;
+using nimbo::test::MimeHandle;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPassword = "load secret 9";
 constexpr int kCategory = 2;
 constexpr int kRounds = 4;
 constexpr size_t kFileBytes = 64 * 1024;
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-struct MimeCleanup {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-using MimeHandle = std::unique_ptr<curl_mime, MimeCleanup>;
-
-size_t Collect(char* data, size_t size, size_t count, void* text) {
-    static_cast<std::string*>(text)->append(data, size * count);
-    return size * count;
-}
 
 std::string Email(int client) {
     return "load" + std::to_string(client) + "@example.test";
@@ -132,8 +123,8 @@ public:
         curl_easy_setopt(m_curl.get(), CURLOPT_CAINFO, World().caFile.c_str());
         curl_easy_setopt(m_curl.get(), CURLOPT_NOPROXY, "*");
         curl_easy_setopt(m_curl.get(), CURLOPT_TIMEOUT, 60L);
-        curl_easy_setopt(m_curl.get(), CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(m_curl.get(), CURLOPT_HEADERFUNCTION, Collect);
+        curl_easy_setopt(m_curl.get(), CURLOPT_WRITEFUNCTION, AppendToString);
+        curl_easy_setopt(m_curl.get(), CURLOPT_HEADERFUNCTION, AppendToString);
     }
 
     // Login, backup and restore, kRounds times; the file differs in every round.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "CurlHolders.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
@@ -29,22 +30,12 @@
 
 namespace {
 
+using nimbo::test::AppendToString;
+using nimbo::test::CurlHandle;
+using nimbo::test::MimeHandle;
+
 using orb::test::ServerProcess;
 using namespace std::chrono_literals;
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-struct MimeCleanup {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-using MimeHandle = std::unique_ptr<curl_mime, MimeCleanup>;
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
 
 // The packed form of length zero bytes: about 20 KB for the largest length the server accepts.
 std::string PackedZeros(uint32_t length) {
@@ -97,7 +88,7 @@ std::string PostUpload(const Upload& upload) {
     std::string body;
     curl_easy_setopt(curl.get(), CURLOPT_URL, upload.url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, mime.get());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 60000L);
@@ -296,7 +287,7 @@ TEST_F(SlowClientsTest, TricklingClientsDoNotHoldUpAClientThatSendsItsRequestAtO
                                     "://127.0.0.1:" + std::to_string(port) + "/nettest.txt";
             std::string body;
             curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToString);
             curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
             curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
             // A quarter of the head time the tricklers would otherwise hold each thread.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ConfigFileManager.h"
+#include "CurlHolders.h"
 #include "Database.h"
 #include "PasswordHash.h"
 #include "ServerProcess.h"
@@ -27,19 +28,12 @@
 
 namespace {
 
+using nimbo::test::AppendToString;
+using nimbo::test::CurlHandle;
+
 using orb::test::RunServerCommand;
 using orb::test::ServerProcess;
 using namespace std::chrono_literals;
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
 
 struct Fetched {
     CURLcode code = CURLE_FAILED_INIT;
@@ -53,7 +47,7 @@ Fetched Fetch(CURL* curl, const std::string& url, const std::string& caFile,
               long timeoutMs = 10000) {
     Fetched result;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
