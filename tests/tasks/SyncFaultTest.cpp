@@ -3,7 +3,6 @@
 // and a login the server no longer accepts. Whatever happens, the local file keeps its bytes and
 // nothing is left beside it; a restore that goes through replaces it whole.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -91,7 +90,10 @@ protected:
                 m_server->Stop();
                 break;
             case Fault::Stalled:
-                ::kill(m_server->Pid(), SIGSTOP);
+                // The server's own stall holds every answer of the sync pages: stopping its
+                // process with a signal raced with the threads still finishing the set-up's
+                // upload on a busy machine.
+                StartServer({"--sync-fault", "stall"});
                 break;
             case Fault::Unavailable:
                 StartServer({"--sync-fault", "503"});
@@ -107,12 +109,6 @@ protected:
                 break;
             case Fault::None:
                 break;
-        }
-    }
-
-    void Recover(Fault fault) {
-        if (fault == Fault::Stalled) {
-            ::kill(m_server->Pid(), SIGCONT);
         }
     }
 
@@ -176,7 +172,6 @@ TEST_P(SyncFaultMatrixTest, NoLocalFileIsLostOrHalfWritten) {
     EXPECT_EQ(Run(true), c.upload);
     EXPECT_EQ(ReadFile(LocalFile()), kLocal);
     EXPECT_EQ(FilesBesideTheLocalFile(), std::vector<std::string>{"favorites.txt"});
-    Recover(c.fault);
 }
 
 // Codes: -5 nothing could be sent or no answer came, -1 an HTTP status or an answer cut off, -8
