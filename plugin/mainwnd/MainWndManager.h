@@ -1,10 +1,9 @@
-// The main-window manager: owner of the plug-in's main window, the static automation object
-// behind IMainWndManager and the events container of the main-window commands. Its interface
-// methods are cross-thread stubs; everything else runs on the user-interface thread.
+// The main-window manager: the static automation object behind IMainWndManager and the events
+// container of the main-window commands, which it routes to the sync configuration's executor.
+// Its interface methods are cross-thread stubs; everything else runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "dispatch/EventsContainer.h"
 #include "mainwnd/MainWndCommand.h"
